@@ -1,0 +1,178 @@
+#include "edit.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QFocusEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
+
+namespace orlet {
+
+namespace {
+
+// True for a key whose text QLineEdit would insert as typed characters.
+bool IsTypedText(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+        return false;
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+}
+
+// The paste item of QLineEdit's own menu: named in newer Qt, known by its text before that.
+QAction* PasteAction(const QMenu* menu)
+{
+    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-paste") || action->text().section(u'\t', 0, 0) == paste)
+            return action;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Edit::Edit(QWidget* parent)
+    : QLineEdit(parent)
+{
+}
+
+void Edit::setInputLimit(int limit)
+{
+    // Deliberately not setMaxLength: that would also cut the text the program writes.
+    limit_ = std::max(0, limit);
+}
+
+void Edit::insertLimited(QString text)
+{
+    if (isReadOnly())
+        return;
+    if (upperCase_)
+        text = text.toUpper();
+    if (limit_ > 0) {
+        const qsizetype room = limit_ - (this->text().size() - selectedText().size());
+        if (room <= 0)
+            return;
+        text.truncate(room);
+    }
+    if (text.isEmpty() && !hasSelectedText())
+        return;
+    insert(text);
+}
+
+void Edit::keyPressEvent(QKeyEvent* event)
+{
+    emit keyDown(event->key(), event->modifiers());
+
+    if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
+        insertLimited(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        event->accept();
+        return;
+    }
+    if (!isReadOnly() && (limit_ > 0 || upperCase_) && IsTypedText(event)) {
+        insertLimited(event->text());
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void Edit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // A window switch or an opening popup leaves the field in place: it has not been exited.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        emit exited();
+}
+
+void Edit::inputMethodEvent(QInputMethodEvent* event)
+{
+    if ((limit_ <= 0 && !upperCase_) || event->commitString().isEmpty() || isReadOnly()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    QString commit = event->commitString();
+    if (upperCase_)
+        commit = commit.toUpper();
+    if (limit_ > 0) {
+        // The commit replaces the selection, or the given stretch around the cursor.
+        qsizetype replaced = selectedText().size();
+        if (event->replacementLength() > 0)
+            replaced = event->replacementLength();
+        const qsizetype room = std::max<qsizetype>(0, limit_ - (text().size() - replaced));
+        commit.truncate(room);
+    }
+    QInputMethodEvent limited(event->preeditString(), event->attributes());
+    limited.setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&limited);
+    event->setAccepted(limited.isAccepted());
+}
+
+void Edit::dropEvent(QDropEvent* event)
+{
+    const QMimeData* data = event->mimeData();
+    if ((limit_ <= 0 && !upperCase_) || isReadOnly() || !data->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    QString dropped = data->text();
+    if (upperCase_)
+        dropped = dropped.toUpper();
+    if (limit_ > 0) {
+        // A drop inserts at the drop point; only a move inside this field gives its selection back.
+        qsizetype room = limit_ - text().size();
+        if (event->source() == this && event->dropAction() == Qt::MoveAction)
+            room += selectedText().size();
+        if (room <= 0) {
+            event->ignore();
+            return;
+        }
+        dropped.truncate(room);
+    }
+    QMimeData limitedData;
+    limitedData.setText(dropped);
+    QDropEvent limited(event->position(), event->possibleActions(), &limitedData, event->buttons(),
+                       event->modifiers(), event->type());
+    limited.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&limited);
+    event->setDropAction(limited.dropAction());
+    event->setAccepted(limited.isAccepted());
+}
+
+void Edit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The stock paste would bypass the typing limit: route it through insertLimited.
+    if (QAction* paste = PasteAction(menu)) {
+        disconnect(paste, &QAction::triggered, nullptr, nullptr);
+        connect(paste, &QAction::triggered, this,
+                [this] { insertLimited(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
+    }
+    menu->popup(event->globalPos());
+}
+
+void Edit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The X11 selection paste with the middle button is typing too.
+    if (event->button() == Qt::MiddleButton && (limit_ > 0 || upperCase_) && !isReadOnly()) {
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection()) {
+            deselect();  // the press already put the cursor at the pointer
+            insertLimited(clipboard->text(QClipboard::Selection));
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+} // namespace orlet

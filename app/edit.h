@@ -1,0 +1,41 @@
+#pragma once
+#include <QLineEdit>
+
+namespace orlet {
+
+// A single-line field as the form needs it: the typing limit binds only what the user types,
+// pastes or drops (text the program writes is never cut), letters can be forced to capitals,
+// and leaving the field or pressing a key is reported before the field itself reacts.
+class Edit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit Edit(QWidget* parent = nullptr);
+
+    void setInputLimit(int limit);   // 0: no limit
+    int inputLimit() const { return limit_; }
+    void setUpperCase(bool on) { upperCase_ = on; }
+    bool upperCase() const { return upperCase_; }
+
+signals:
+    // The focus moved to another control of this window (not a window switch or a popup).
+    void exited();
+    // Every key press, before the field handles it; the field still receives the key.
+    void keyDown(int key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+    // Inserts typed or pasted text as far as the limit allows.
+    void insertLimited(QString text);
+
+private:
+    int limit_ = 0;
+    bool upperCase_ = false;
+};
+
+} // namespace orlet

@@ -1,0 +1,49 @@
+#pragma once
+#include <QImage>
+#include <QPixmap>
+#include <QPoint>
+#include <QRegion>
+#include <QWidget>
+
+namespace orlet {
+
+// The skin behind every control: paints its picture, gives the top-level window the outline of
+// every pixel whose RGB differs from the bottom-left pixel, and lets the left button alone drag
+// the window by the background.
+class SkinImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SkinImage(QWidget* parent);
+
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return picture_; }
+    // The outline of a picture: one-pixel-high runs of non-key pixels.
+    static QRegion outlineOf(const QImage& picture);
+    int outlineBuilds() const { return outlineBuilds_; }
+
+signals:
+    // Every press on the background, before any drag starts.
+    void mouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void applyOutline();
+
+    QImage picture_;
+    QPixmap pixmap_;         // the picture ready to paint
+    QSize outlineSize_;
+    int outlineBuilds_ = 0;
+    bool pressed_ = false;   // a button went down on the skin and none came up since
+    bool dragging_ = false;  // this press has started moving the window
+    bool systemMove_ = false;
+    QPoint pressPos_;        // global pointer position at the press
+    QPoint windowPos_;       // window position at the press
+};
+
+} // namespace orlet

@@ -1,0 +1,262 @@
+// The skinned window: the outline taken from the picture and dragging by the background.
+#include "skinimage.h"
+
+#include <QPainter>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace orlet;
+
+namespace {
+
+// The pixel set the outline must be: every pixel whose RGB differs from the bottom-left one's,
+// built one pixel at a time.
+QRegion PixelsUnlikeKey(const QImage& picture)
+{
+    const QRgb key = picture.pixel(0, picture.height() - 1) & 0xFFFFFF;
+    QRegion region;
+    for (int y = 0; y < picture.height(); ++y) {
+        int x = 0;
+        while (x < picture.width()) {
+            if ((picture.pixel(x, y) & 0xFFFFFF) == key) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < picture.width() && (picture.pixel(x, y) & 0xFFFFFF) != key)
+                ++x;
+            region += QRect(start, y, x - start, 1);
+        }
+    }
+    return region;
+}
+
+qint64 Area(const QRegion& region)
+{
+    qint64 area = 0;
+    for (const QRect& r : region)
+        area += qint64(r.width()) * r.height();
+    return area;
+}
+
+// A skinned window as the program makes one, on a small picture.
+struct SkinnedWindow {
+    QWidget form;
+    SkinImage* skin;
+    explicit SkinnedWindow(const QImage& picture)
+    {
+        form.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        form.resize(30, 20);
+        skin = new SkinImage(&form);
+        skin->setPicture(picture);
+        form.move(100, 100);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+    }
+
+    // A pointer event at a point of the screen, as the skin sees it where the window is now.
+    void send(QEvent::Type type, QPoint screen, Qt::MouseButton button, Qt::MouseButtons buttons,
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QMouseEvent event(type, skin->mapFromGlobal(screen), screen, button, buttons, modifiers);
+        QApplication::sendEvent(skin, &event);
+    }
+    QPoint screen(QPoint local) const { return skin->mapToGlobal(local); }
+};
+
+QImage Picture(QSize size)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter(&picture).fillRect(QRect(QPoint(2, 2), size - QSize(4, 4)), QColor(236, 233, 216));
+    return picture;
+}
+
+} // namespace
+
+class SkinImageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void outlineOfSmallPicture();
+    void outlineIgnoresAlpha();
+    void outlineOfTheSkin();
+    void pictureShapesAndSizesTheWindow();
+    void controlsStayAboveTheSkin();
+    void dragging_data();
+    void dragging();
+    void everyPressIsReported();
+    void releaseEndsTheDrag();
+};
+
+void SkinImageTest::outlineOfSmallPicture()
+{
+    // Key colour bottom-left (blue); a hole of key pixels inside; a row with no shape pixel;
+    // a near-key pixel that belongs to the shape.
+    const QStringList rows = {
+        "..##..",
+        ".####.",
+        "......",
+        "##.###",
+        "#+..##",
+        ".#####",
+    };
+    QImage picture(6, 6, QImage::Format_RGB32);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            const QChar c = rows[y][x];
+            picture.setPixel(x, y, c == u'#' ? qRgb(255, 255, 255) : c == u'+' ? qRgb(0, 0, 254) : qRgb(0, 0, 255));
+        }
+    }
+    QRegion expected;
+    expected += QRect(2, 0, 2, 1);
+    expected += QRect(1, 1, 4, 1);
+    expected += QRect(0, 3, 2, 1);
+    expected += QRect(3, 3, 3, 1);
+    expected += QRect(0, 4, 2, 1);
+    expected += QRect(4, 4, 2, 1);
+    expected += QRect(1, 5, 5, 1);
+
+    const QRegion outline = SkinImage::outlineOf(picture);
+    QCOMPARE(outline, expected);
+    QCOMPARE(outline, PixelsUnlikeKey(picture));
+    QVERIFY(!outline.contains(QPoint(0, 5)));  // the key pixel itself is outside
+    QVERIFY(SkinImage::outlineOf(QImage()).isEmpty());
+}
+
+void SkinImageTest::outlineIgnoresAlpha()
+{
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    picture.fill(qRgba(10, 20, 30, 255));
+    picture.setPixel(1, 0, qRgba(10, 20, 30, 0));   // the key's RGB at another alpha: outside
+    picture.setPixel(2, 0, qRgba(10, 20, 31, 255)); // another RGB: inside
+    QCOMPARE(SkinImage::outlineOf(picture), QRegion(2, 0, 1, 1));
+}
+
+void SkinImageTest::outlineOfTheSkin()
+{
+    const QImage skin(QStringLiteral(":/skin.bmp"));
+    if (skin.isNull())
+        QSKIP("the skin picture is not built in");
+    const QRegion outline = SkinImage::outlineOf(skin);
+    QCOMPARE(outline, PixelsUnlikeKey(skin));
+    QVERIFY(!outline.contains(QPoint(0, skin.height() - 1)));
+    QVERIFY(Area(outline) > 0 && Area(outline) < qint64(skin.width()) * skin.height());
+}
+
+void SkinImageTest::pictureShapesAndSizesTheWindow()
+{
+    const QImage picture = Picture(QSize(40, 24));
+    SkinnedWindow window(picture);
+    QCOMPARE(window.form.size(), QSize(40, 24));
+    QCOMPARE(window.skin->geometry(), QRect(0, 0, 40, 24));
+    QCOMPARE(window.form.mask(), SkinImage::outlineOf(picture));
+    QCOMPARE(window.form.mask(), QRegion(2, 2, 36, 20));
+    QCOMPARE(window.skin->outlineBuilds(), 1);
+
+    // Showing, moving and repainting keep the outline; a new size rebuilds it.
+    window.form.move(150, 120);
+    window.form.repaint();
+    QCOMPARE(window.skin->outlineBuilds(), 1);
+    window.skin->resize(50, 30);
+    QCOMPARE(window.skin->outlineBuilds(), 2);
+
+    // The picture is what the window shows.
+    const QImage shown = window.form.grab().toImage();
+    QCOMPARE(shown.pixelColor(10, 10), QColor(236, 233, 216));
+}
+
+void SkinImageTest::controlsStayAboveTheSkin()
+{
+    // The controls exist before the skin is added, as in the program.
+    QWidget form;
+    auto* control = new QPushButton(&form);
+    control->setGeometry(5, 5, 20, 10);
+    auto* skin = new SkinImage(&form);
+    skin->setPicture(Picture(QSize(40, 24)));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.childAt(10, 10), control);
+    QCOMPARE(form.childAt(30, 20), skin);
+
+    // Presses as the window system delivers them: to whatever lies under the pointer.
+    QSignalSpy pressed(skin, &SkinImage::mouseDown);
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, QPoint(10, 10));
+    QCOMPARE(pressed.count(), 0);  // a press on a control never reaches the skin
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, QPoint(30, 20));
+    QCOMPARE(pressed.count(), 1);
+}
+
+void SkinImageTest::dragging_data()
+{
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<Qt::MouseButtons>("held");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("moves");
+    QTest::newRow("left") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << true;
+    QTest::newRow("right") << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("middle") << Qt::MiddleButton << Qt::MouseButtons(Qt::MiddleButton) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("left+shift") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton)
+                                << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    QTest::newRow("left+ctrl") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton)
+                               << Qt::KeyboardModifiers(Qt::ControlModifier) << false;
+    QTest::newRow("left+alt") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton)
+                              << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("left+right") << Qt::LeftButton << (Qt::LeftButton | Qt::RightButton)
+                                << Qt::KeyboardModifiers() << false;
+}
+
+void SkinImageTest::dragging()
+{
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(Qt::MouseButtons, held);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, moves);
+
+    SkinnedWindow window(Picture(QSize(40, 24)));
+    const QPoint start = window.form.pos();
+    const QPoint press = window.screen({10, 8});
+    window.send(QEvent::MouseButtonPress, press, button, held, modifiers);
+    window.send(QEvent::MouseMove, press + QPoint(7, 3), Qt::NoButton, held, modifiers);
+    QCOMPARE(window.form.pos(), moves ? start + QPoint(7, 3) : start);
+    window.send(QEvent::MouseMove, press + QPoint(30, -5), Qt::NoButton, held, modifiers);
+    QCOMPARE(window.form.pos(), moves ? start + QPoint(30, -5) : start);
+    // The pointer is still over the skin point it pressed.
+    QCOMPARE(window.skin->mapFromGlobal(press + QPoint(30, -5)), moves ? QPoint(10, 8) : QPoint(40, 3));
+    window.send(QEvent::MouseButtonRelease, press + QPoint(30, -5), button, Qt::NoButton, modifiers);
+    QCOMPARE(window.skin->outlineBuilds(), 1);  // moving never rebuilds the outline
+}
+
+void SkinImageTest::everyPressIsReported()
+{
+    SkinnedWindow window(Picture(QSize(40, 24)));
+    QList<QString> order;
+    connect(window.skin, &SkinImage::mouseDown, window.skin,
+            [&](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) {
+                order << QStringLiteral("%1/%2/%3,%4").arg(int(button)).arg(int(modifiers)).arg(pos.x()).arg(pos.y());
+            });
+    window.send(QEvent::MouseButtonPress, window.screen({5, 6}), Qt::LeftButton, Qt::LeftButton);
+    window.send(QEvent::MouseButtonPress, window.screen({7, 8}), Qt::RightButton,
+                Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier);
+    window.send(QEvent::MouseButtonPress, window.screen({9, 10}), Qt::MiddleButton, Qt::MiddleButton,
+                Qt::ControlModifier);
+    QCOMPARE(order, QStringList({QStringLiteral("%1/0/5,6").arg(int(Qt::LeftButton)),
+                                 QStringLiteral("%1/%2/7,8").arg(int(Qt::RightButton)).arg(int(Qt::ShiftModifier)),
+                                 QStringLiteral("%1/%2/9,10").arg(int(Qt::MiddleButton)).arg(int(Qt::ControlModifier))}));
+}
+
+void SkinImageTest::releaseEndsTheDrag()
+{
+    SkinnedWindow window(Picture(QSize(40, 24)));
+    const QPoint start = window.form.pos();
+    const QPoint press = window.screen({10, 8});
+    window.send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    window.send(QEvent::MouseMove, press + QPoint(4, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(window.form.pos(), start + QPoint(4, 0));
+    window.send(QEvent::MouseButtonRelease, press + QPoint(4, 0), Qt::LeftButton, Qt::NoButton);
+    window.send(QEvent::MouseMove, press + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
+    QCOMPARE(window.form.pos(), start + QPoint(4, 0));
+}
+
+QTEST_MAIN(SkinImageTest)
+#include "tst_skinimage.moc"

@@ -1,0 +1,439 @@
+// The stored form: every control where it belongs, with its texts, limits, focus and tab order,
+// and every value text fully visible in its field.
+#include "edit.h"
+#include "glyphbutton.h"
+#include "labelbox.h"
+#include "skinimage.h"
+#include "spinbutton.h"
+#include "spinedit.h"
+#include "storedform.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QMenu>
+#include <QSet>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QtTest>
+
+using namespace orlet;
+
+namespace {
+
+struct Form {
+    QWidget widget;
+    StoredForm controls;
+    Form() { controls.setupUi(&widget); }
+    template <class T = QWidget>
+    T* find(const QString& name) const { return widget.findChild<T*>(name); }
+};
+
+void Activate(QWidget* window)
+{
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+}
+
+const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B1" "3.4\u00D7" "10^38)");
+
+const QStringList TabStops = {
+    "btnPaste", "btnCopy", "btnExit", "btnNot", "btnReset",
+    "edtL0", "edtL1", "edtL2", "edtL3", "edtH0", "edtH1", "edtH2", "edtH3",
+    "edtDecSigned", "edtDecUnsigned", "edtHex", "edtOct", "edtBin",
+    "btnShiftLeft", "btnShiftRight", "edtFloat", "edtString"};
+
+} // namespace
+
+class StoredFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void formSettings();
+    void namedControls_data();
+    void namedControls();
+    void generatedControls_data();
+    void generatedControls();
+    void membersMatchNames();
+    void everyControlFromTheTableIsBuilt();
+    void accessibleNamesPresentAndDistinct();
+    void tabOrderAndFirstFocus();
+    void typingLimits_data();
+    void typingLimits();
+    void programTextsStayWhole();
+    void labelBoxesTakeNoFocus();
+    void pressCommitsFieldBeforeClick_data();
+    void pressCommitsFieldBeforeClick();
+    void popupMenu();
+    void widestTextsFit_data();
+    void widestTextsFit();
+    void controlsInsideTheSkin();
+};
+
+void StoredFormTest::formSettings()
+{
+    Form form;
+    QWidget& w = form.widget;
+    QCOMPARE(w.objectName(), QStringLiteral("frmOrlet"));
+    QVERIFY(w.windowFlags() & Qt::Window);
+    QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+    QCOMPARE(w.windowTitle(), QStringLiteral("Orlet"));
+    QCOMPARE(w.size(), QSize(FormWidth, FormHeight));
+    QCOMPARE(w.font().pixelSize(), 21);
+    QCOMPARE(QFontInfo(w.font()).family(), QStringLiteral("Tahoma"));  // fonts-wine's file is found
+    QCOMPARE(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
+    if (QFile::exists(QStringLiteral(":/orlet.png")))
+        QVERIFY(!w.windowIcon().isNull());
+    // Every control shows the form's font.
+    QCOMPARE(form.find<Edit>("edtHex")->font(), w.font());
+}
+
+void StoredFormTest::namedControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("hint");
+    QTest::addColumn<QString>("text");
+
+    auto row = [](const char* name, const char* cls, QRect r, const QString& hint, const QString& text) {
+        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << r << hint << text;
+    };
+    row("lblStrPrefix", "orlet::LabelBox", {149, 169, 41, 33}, {}, "Str");
+    row("edtString", "orlet::Edit", {195, 169, 294, 33}, "String (ASCII)", {});
+    row("lblDecPrefix", "orlet::LabelBox", {149, 212, 41, 33}, {}, "Dec");
+    row("edtDecSigned", "orlet::SpinEdit", {196, 211, 154, 35}, "Signed (-2147483648 -- 2147483647)", "0");
+    row("edtDecUnsigned", "orlet::Edit", {355, 212, 137, 33}, "Unsigned (0 -- 4294967295)", "0000000000");
+    row("lblHexPrefix", "orlet::LabelBox", {237, 260, 41, 33}, {}, "Hex");
+    row("edtHex", "orlet::Edit", {284, 260, 113, 33}, "Hexadecimal", "00000000");
+    row("lblOctPrefix", "orlet::LabelBox", {236, 307, 41, 33}, {}, "Oct");
+    row("edtOct", "orlet::Edit", {284, 307, 137, 33}, "Octal", "00000000000");
+    row("lblBinPrefix", "orlet::LabelBox", {120, 354, 41, 33}, {}, "Bin");
+    row("edtBin", "orlet::Edit", {168, 354, 363, 33}, "Binary", "00000000000000000000000000000000");
+    row("lblFloatPrefix", "orlet::LabelBox", {176, 401, 53, 33}, FloatHint, "Float");
+    row("edtFloat", "orlet::Edit", {236, 401, 245, 33}, FloatHint, "0");
+    row("btnPaste", "orlet::GlyphButton", {537, 22, 23, 22}, "Paste", {});
+    row("btnCopy", "orlet::GlyphButton", {568, 22, 23, 22}, "Copy", {});
+    row("btnExit", "orlet::GlyphButton", {599, 22, 23, 22}, "Exit", {});
+    row("btnShiftLeft", "orlet::GlyphButton", {537, 49, 23, 22}, "Shift left 1 bit", {});
+    row("btnNot", "orlet::GlyphButton", {568, 49, 23, 22}, "Not", {});
+    row("btnShiftRight", "orlet::GlyphButton", {599, 49, 23, 22}, "Shift right 1 bit", {});
+    row("btnReset", "orlet::GlyphButton", {568, 74, 23, 22}, "Reset", {});
+}
+
+void StoredFormTest::namedControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, className);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, hint);
+    QFETCH(QString, text);
+
+    Form form;
+    QWidget* control = form.find(name);
+    QVERIFY(control);
+    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->toolTip(), hint);
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        QCOMPARE(edit->text(), text);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QVERIFY(button->text().isEmpty());
+        QVERIFY(!button->icon().isNull());  // the glyph resource was found
+    }
+}
+
+void StoredFormTest::generatedControls_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("b31") << "b31" << QRect(39, 102, 16, 16) << "31";
+    QTest::newRow("b28") << "b28" << QRect(87, 102, 16, 16) << "28";
+    QTest::newRow("b16") << "b16" << QRect(301, 102, 16, 16) << "16";
+    QTest::newRow("b15") << "b15" << QRect(339, 102, 16, 16) << "15";
+    QTest::newRow("b0") << "b0" << QRect(603, 102, 16, 16) << "0";
+    QTest::newRow("edtH3") << "edtH3" << QRect(39, 124, 39, 33) << "";
+    QTest::newRow("btnH3") << "btnH3" << QRect(79, 125, 20, 33) << "";
+    QTest::newRow("edtH0") << "edtH0" << QRect(253, 124, 39, 33) << "";
+    QTest::newRow("edtL3") << "edtL3" << QRect(338, 124, 39, 33) << "";
+    QTest::newRow("btnL3") << "btnL3" << QRect(378, 125, 20, 33) << "";
+    QTest::newRow("edtL0") << "edtL0" << QRect(555, 124, 39, 33) << "";
+    QTest::newRow("btnL0") << "btnL0" << QRect(595, 125, 20, 33) << "";
+}
+
+void StoredFormTest::generatedControls()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, hint);
+    Form form;
+    QWidget* control = form.find(name);
+    QVERIFY(control);
+    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->toolTip(), hint);
+}
+
+void StoredFormTest::membersMatchNames()
+{
+    Form form;
+    const StoredForm& c = form.controls;
+    for (int bit = 0; bit < 32; ++bit) {
+        QVERIFY(c.boxes[bit]);
+        QCOMPARE(c.boxes[bit]->objectName(), QStringLiteral("b%1").arg(bit));
+        QVERIFY(c.boxes[bit]->text().isEmpty());
+        QCOMPARE(c.boxes[bit]->size(), QSize(16, 16));
+        QCOMPARE(c.boxes[bit]->focusPolicy(), Qt::ClickFocus);
+        QVERIFY(!c.boxes[bit]->isChecked());
+    }
+    const QStringList nibbles = {"L0", "L1", "L2", "L3", "H0", "H1", "H2", "H3"};
+    for (int k = 0; k < 8; ++k) {
+        QCOMPARE(c.nibbleEdits[k]->objectName(), "edt" + nibbles[k]);
+        QCOMPARE(c.nibbleButtons[k]->objectName(), "btn" + nibbles[k]);
+        QCOMPARE(c.nibbleButtons[k]->focusControl(), c.nibbleEdits[k]);
+        QCOMPARE(c.nibbleButtons[k]->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(c.nibbleEdits[k]->text(), QStringLiteral("0"));
+        QVERIFY(c.nibbleEdits[k]->upperCase());
+        // The nibble's boxes sit above its field, most significant bit leftmost.
+        QVERIFY(qAbs(c.boxes[4 * k + 3]->x() - c.nibbleEdits[k]->x()) <= 1);
+        QCOMPARE(c.boxes[4 * k]->x(), c.boxes[4 * k + 3]->x() + 48);
+    }
+    const std::pair<QWidget*, const char*> named[] = {
+        {c.edtHex, "edtHex"}, {c.edtDecSigned, "edtDecSigned"}, {c.edtDecUnsigned, "edtDecUnsigned"},
+        {c.edtOct, "edtOct"}, {c.edtBin, "edtBin"}, {c.edtFloat, "edtFloat"}, {c.edtString, "edtString"},
+        {c.lblStrPrefix, "lblStrPrefix"}, {c.lblDecPrefix, "lblDecPrefix"}, {c.lblHexPrefix, "lblHexPrefix"},
+        {c.lblOctPrefix, "lblOctPrefix"}, {c.lblBinPrefix, "lblBinPrefix"},
+        {c.lblFloatPrefix, "lblFloatPrefix"}, {c.btnPaste, "btnPaste"}, {c.btnCopy, "btnCopy"},
+        {c.btnExit, "btnExit"}, {c.btnShiftLeft, "btnShiftLeft"}, {c.btnNot, "btnNot"},
+        {c.btnShiftRight, "btnShiftRight"}, {c.btnReset, "btnReset"}};
+    for (const auto& [widget, name] : named) {
+        QVERIFY2(widget, name);
+        QCOMPARE(widget->objectName(), QString::fromLatin1(name));
+    }
+}
+
+void StoredFormTest::everyControlFromTheTableIsBuilt()
+{
+    Form form;
+    const auto& layout = FormLayout();
+    QCOMPARE(layout.size(), std::size_t(13 + 7 + 16 + 32));
+    QSet<QString> names;
+    for (const ControlSpec& spec : layout) {
+        QVERIFY2(!names.contains(spec.name), qPrintable(spec.name));
+        names.insert(spec.name);
+        QWidget* control = form.find(spec.name);
+        QVERIFY2(control, qPrintable(spec.name));
+        QCOMPARE(control->geometry(), spec.geometry);
+        QCOMPARE(control->parentWidget(), &form.widget);
+        // No control overlaps another.
+        for (const ControlSpec& other : layout) {
+            if (&other != &spec)
+                QVERIFY2(!spec.geometry.intersects(other.geometry), qPrintable(spec.name + " " + other.name));
+        }
+    }
+}
+
+void StoredFormTest::accessibleNamesPresentAndDistinct()
+{
+    Form form;
+    QHash<QString, QString> seen;
+    for (const ControlSpec& spec : FormLayout()) {
+        const QString accessible = form.find(spec.name)->accessibleName();
+        QVERIFY2(!accessible.isEmpty(), qPrintable(spec.name));
+        QVERIFY2(!seen.contains(accessible),
+                 qPrintable(spec.name + " and " + seen.value(accessible) + ": " + accessible));
+        seen.insert(accessible, spec.name);
+    }
+    QCOMPARE(form.find("edtHex")->accessibleName(), QStringLiteral("Hexadecimal"));
+}
+
+void StoredFormTest::tabOrderAndFirstFocus()
+{
+    Form form;
+    Activate(&form.widget);
+    QCOMPARE(QApplication::focusWidget(), form.find("btnPaste"));
+
+    // Two full rounds of Tab: the stored order, then back to the start.
+    QStringList visited;
+    for (int i = 0; i < 2 * TabStops.size(); ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(visited, TabStops + TabStops);
+
+    // Backwards from the first comes the last.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtString"));
+}
+
+void StoredFormTest::typingLimits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("limit");
+    QTest::newRow("edtDecUnsigned") << "edtDecUnsigned" << 10;
+    QTest::newRow("edtHex") << "edtHex" << 8;
+    QTest::newRow("edtBin") << "edtBin" << 32;
+    QTest::newRow("edtOct") << "edtOct" << 16;
+    QTest::newRow("edtFloat") << "edtFloat" << 16;
+    QTest::newRow("edtString") << "edtString" << 20;
+    QTest::newRow("edtL0") << "edtL0" << 1;
+    QTest::newRow("edtH3") << "edtH3" << 1;
+}
+
+void StoredFormTest::typingLimits()
+{
+    QFETCH(QString, name);
+    QFETCH(int, limit);
+    Form form;
+    Edit* edit = form.find<Edit>(name);
+    edit->selectAll();
+    QTest::keyClicks(edit, QString(limit + 5, u'1'));
+    QCOMPARE(edit->text(), QString(limit, u'1'));
+
+    QGuiApplication::clipboard()->setText(QString(limit + 3, u'0'));
+    edit->selectAll();
+    QTest::keySequence(edit, QKeySequence::Paste);
+    QCOMPARE(edit->text(), QString(limit, u'0'));
+}
+
+void StoredFormTest::programTextsStayWhole()
+{
+    Form form;
+    form.controls.nibbleEdits[0]->setText(QStringLiteral(" F"));
+    QCOMPARE(form.controls.nibbleEdits[0]->text(), QStringLiteral(" F"));
+    form.controls.edtFloat->setText(QStringLiteral("-1.40129846432482E-45"));
+    QCOMPARE(form.controls.edtFloat->text(), QStringLiteral("-1.40129846432482E-45"));
+    QCOMPARE(form.controls.lblFloatPrefix->text(), QStringLiteral("Float"));
+
+    // Typing into a nibble field that shows " F" goes in only over a selection.
+    QTest::keyClicks(form.controls.nibbleEdits[0], QStringLiteral("c"));
+    QCOMPARE(form.controls.nibbleEdits[0]->text(), QStringLiteral(" F"));
+    form.controls.nibbleEdits[0]->selectAll();
+    QTest::keyClicks(form.controls.nibbleEdits[0], QStringLiteral("c"));
+    QCOMPARE(form.controls.nibbleEdits[0]->text(), QStringLiteral("C"));
+}
+
+void StoredFormTest::labelBoxesTakeNoFocus()
+{
+    Form form;
+    Activate(&form.widget);
+    QWidget* focused = QApplication::focusWidget();
+    for (LabelBox* label : form.widget.findChildren<LabelBox*>()) {
+        QVERIFY(!label->isEnabled());
+        QVERIFY(label->isReadOnly());
+        QCOMPARE(label->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(label->palette().color(QPalette::Disabled, QPalette::Base),
+                 label->palette().color(QPalette::Disabled, QPalette::Button));
+        const QString before = label->text();
+        QTest::mouseClick(label, Qt::LeftButton);
+        QTest::keyClicks(label, QStringLiteral("x"));
+        QCOMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(label->text(), before);
+    }
+}
+
+void StoredFormTest::pressCommitsFieldBeforeClick_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::newRow("btnNot") << "btnNot";
+    QTest::newRow("btnPaste") << "btnPaste";
+    QTest::newRow("b5") << "b5";
+    QTest::newRow("btnL1") << "btnL1";
+}
+
+void StoredFormTest::pressCommitsFieldBeforeClick()
+{
+    QFETCH(QString, target);
+    Form form;
+    Activate(&form.widget);
+    Edit* hex = form.controls.edtHex;
+    hex->setFocus();
+    QStringList order;
+    connect(hex, &Edit::exited, hex, [&] { order << QStringLiteral("exited"); });
+    QWidget* control = form.find(target);
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        connect(button, &QAbstractButton::clicked, button, [&] { order << QStringLiteral("clicked"); });
+    if (auto* spin = qobject_cast<SpinButton*>(control))
+        connect(spin, &SpinButton::upClick, spin, [&] { order << QStringLiteral("clicked"); });
+    QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(control->width() / 2, 4));
+    QCOMPARE(order, QStringList({QStringLiteral("exited"), QStringLiteral("clicked")}));
+    QVERIFY(!hex->hasFocus());
+}
+
+void StoredFormTest::popupMenu()
+{
+    Form form;
+    QMenu* menu = form.controls.popForm;
+    QAction* item = form.controls.popStayOnTop;
+    QVERIFY(menu && item);
+    QCOMPARE(menu->objectName(), QStringLiteral("popForm"));
+    QCOMPARE(menu->parentWidget(), &form.widget);
+    QCOMPARE(item->objectName(), QStringLiteral("popStayOnTop"));
+    QCOMPARE(item->text(), QStringLiteral("Stay on top"));
+    QCOMPARE(item->toolTip(), QStringLiteral("Stay on top"));
+    QVERIFY(item->isCheckable());
+    QVERIFY(!item->isChecked());
+    QCOMPARE(menu->actions(), QList<QAction*>({item}));
+    // Not the form's context menu: only the background's right press opens it.
+    QVERIFY(form.widget.actions().isEmpty());
+    QVERIFY(form.widget.contextMenuPolicy() != Qt::ActionsContextMenu);
+}
+
+void StoredFormTest::widestTextsFit_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("binary ones") << "edtBin" << QString(32, u'1');
+    QTest::newRow("binary zeros") << "edtBin" << QString(32, u'0');
+    QTest::newRow("signed") << "edtDecSigned" << "-2147483648";
+    QTest::newRow("unsigned") << "edtDecUnsigned" << "4294967295";
+    QTest::newRow("octal") << "edtOct" << "37777777777";
+    QTest::newRow("hex") << "edtHex" << "FFFFFFFF";
+    QTest::newRow("float") << "edtFloat" << "-1.40129846432482E-45";
+    QTest::newRow("string") << "edtString" << "[NUL][NUL][NUL][NUL]";
+    QTest::newRow("string wide") << "edtString" << "[DEL][DEL][DEL][DEL]";
+    QTest::newRow("nibble") << "edtH3" << " F";
+    QTest::newRow("nibble 8") << "edtL0" << " 8";
+}
+
+void StoredFormTest::widestTextsFit()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    Form form;
+    form.widget.show();
+    Edit* edit = form.find<Edit>(name);
+    edit->setText(text);
+    edit->end(false);
+    edit->grab();  // a paint lets the field scroll to keep its cursor in view, if it must
+    const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    edit->setCursorPosition(0);
+    const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    QRect usable = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    if (auto* spin = qobject_cast<SpinEdit*>(edit))
+        usable.setRight(spin->button()->geometry().left() - 1);
+
+    // Unscrolled: the first character starts inside the field, and the last ends before its edge.
+    QVERIFY2(start >= usable.left(), qPrintable(QStringLiteral("start %1").arg(start)));
+    QVERIFY2(end <= usable.right(), qPrintable(QStringLiteral("end %1 of %2").arg(end).arg(usable.right())));
+    QVERIFY(end - start >= edit->fontMetrics().horizontalAdvance(text) - 1);
+}
+
+void StoredFormTest::controlsInsideTheSkin()
+{
+    const QImage skin(QStringLiteral(":/skin.bmp"));
+    if (skin.isNull())
+        QSKIP("the skin picture is not built in");
+    QCOMPARE(skin.size(), QSize(FormWidth, FormHeight));
+    const QRegion outline = SkinImage::outlineOf(skin);
+    for (const ControlSpec& spec : FormLayout())
+        QVERIFY2((QRegion(spec.geometry) - outline).isEmpty(), qPrintable(spec.name));
+}
+
+QTEST_MAIN(StoredFormTest)
+#include "tst_storedform.moc"

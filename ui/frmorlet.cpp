@@ -1,0 +1,123 @@
+#include "frmorlet.h"
+
+#include "clickplayer.h"
+#include "codepage.h"
+#include "edit.h"
+#include "skinimage.h"
+#include "spinbutton.h"
+#include "spinedit.h"
+#include "glyphbutton.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QTimer>
+
+namespace orlet {
+
+TfrmOrlet::TfrmOrlet(QWidget* parent)
+    : QWidget(parent)
+{
+    setupUi(this);
+
+    FSkin = new SkinImage(this);
+    FSkin->lower();
+    connect(FSkin, &SkinImage::mouseDown, this, &TfrmOrlet::FormMouseDown);
+    FSkin->setPicture(QImage(QStringLiteral(":/skin.bmp")));
+
+    FClick = new ClickPlayer(this);
+    bindHandlers();
+    // Escape resets from anywhere in the window: the form sees keys before its controls.
+    qApp->installEventFilter(this);
+    ReadDecimalSeparator();
+
+    FUpdatingBits = false;
+    FUpdatingNibbles = false;
+    LoadFromClipboard();
+}
+
+TfrmOrlet::~TfrmOrlet()
+{
+    qApp->removeEventFilter(this);
+}
+
+void TfrmOrlet::bindHandlers()
+{
+    for (int bit = 0; bit < 32; ++bit)
+        connect(boxes[bit], &QCheckBox::toggled, this, [this, bit] { b0Click(bit); });
+    for (int k = 0; k < 8; ++k) {
+        connect(nibbleEdits[k], &QLineEdit::textChanged, this, &TfrmOrlet::edtL0Change);
+        SpinButton* button = nibbleButtons[k];
+        connect(button, &SpinButton::upClick, this, [this, button] { btnL0UpClick(button); });
+        connect(button, &SpinButton::downClick, this, [this, button] { btnL0DownClick(button); });
+    }
+    connect(edtDecSigned, &QLineEdit::textChanged, this, &TfrmOrlet::edtDecSignedChange);
+
+    const struct {
+        Edit* edit;
+        void (TfrmOrlet::*exit)();
+        void (TfrmOrlet::*keyDown)(int);
+    } committing[] = {
+        {edtHex, &TfrmOrlet::edtHexExit, &TfrmOrlet::edtHexKeyDown},
+        {edtDecUnsigned, &TfrmOrlet::edtDecUnsignedExit, &TfrmOrlet::edtDecUnsignedKeyDown},
+        {edtOct, &TfrmOrlet::edtOctExit, &TfrmOrlet::edtOctKeyDown},
+        {edtBin, &TfrmOrlet::edtBinExit, &TfrmOrlet::edtBinKeyDown},
+        {edtFloat, &TfrmOrlet::edtFloatExit, &TfrmOrlet::edtFloatKeyDown},
+        {edtString, &TfrmOrlet::edtStringExit, &TfrmOrlet::edtStringKeyDown},
+    };
+    for (const auto& field : committing) {
+        connect(field.edit, &Edit::exited, this, field.exit);
+        connect(field.edit, &Edit::keyDown, this, [this, keyDown = field.keyDown](int key) {
+            (this->*keyDown)(key);
+        });
+    }
+
+    connect(btnNot, &QPushButton::clicked, this, &TfrmOrlet::btnNotClick);
+    connect(btnShiftLeft, &QPushButton::clicked, this, &TfrmOrlet::btnShiftLeftClick);
+    connect(btnShiftRight, &QPushButton::clicked, this, &TfrmOrlet::btnShiftRightClick);
+    connect(btnReset, &QPushButton::clicked, this, &TfrmOrlet::btnResetClick);
+    connect(btnPaste, &QPushButton::clicked, this, &TfrmOrlet::btnPasteClick);
+    connect(btnCopy, &QPushButton::clicked, this, &TfrmOrlet::btnCopyClick);
+    connect(btnExit, &QPushButton::clicked, this, &TfrmOrlet::btnExitClick);
+    connect(popStayOnTop, &QAction::triggered, this, &TfrmOrlet::popStayOnTopClick);
+}
+
+bool TfrmOrlet::eventFilter(QObject* watched, QEvent* event)
+{
+    // A key reaches the focused control first and then, if ignored, its parents; preview it once,
+    // on its first delivery.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        QWidget* first = QApplication::focusWidget();
+        if (widget->window() == this && widget == (first ? first : this))
+            FormKeyDown(static_cast<QKeyEvent*>(event)->key());
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TfrmOrlet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The audio device is opened once the window is up, never on the way to the first show.
+    if (!shown_) {
+        shown_ = true;
+        QTimer::singleShot(0, FClick, &ClickPlayer::open);
+    }
+}
+
+void TfrmOrlet::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LocaleChange)
+        ReadDecimalSeparator();
+    QWidget::changeEvent(event);
+}
+
+void TfrmOrlet::ReadDecimalSeparator()
+{
+    const std::string separator = ToCodePage(QLocale::system().decimalPoint());
+    FDecimalSeparator = separator.size() == 1 && separator[0] != '?' ? separator[0] : '.';
+}
+
+} // namespace orlet

@@ -1,0 +1,85 @@
+#pragma once
+#include "storedform.h"
+#include <QWidget>
+#include <cstdint>
+
+namespace orlet {
+class ClickPlayer;
+class SkinImage;
+
+// The main window: one 32-bit value shown in every notation at once.
+class TfrmOrlet : public QWidget, public StoredForm {
+    Q_OBJECT
+public:
+    explicit TfrmOrlet(QWidget* parent = nullptr);
+    ~TfrmOrlet() override;
+
+    std::int32_t value() const { return FValue; }
+    bool updatingBits() const { return FUpdatingBits; }
+    bool updatingNibbles() const { return FUpdatingNibbles; }
+    char decimalSeparator() const { return FDecimalSeparator; }
+    ClickPlayer* click() const { return FClick; }
+    SkinImage* skin() const { return FSkin; }
+
+    // Event handlers, one per family of controls.
+    void b0Click(int bit);
+    void edtL0Change();
+    void btnL0UpClick(QObject* sender);
+    void btnL0DownClick(QObject* sender);
+    void edtDecSignedChange();
+    void edtHexExit();
+    void edtHexKeyDown(int key);
+    void edtDecUnsignedExit();
+    void edtDecUnsignedKeyDown(int key);
+    void edtOctExit();
+    void edtOctKeyDown(int key);
+    void edtBinExit();
+    void edtBinKeyDown(int key);
+    void edtFloatExit();
+    void edtFloatKeyDown(int key);
+    void edtStringExit();
+    void edtStringKeyDown(int key);
+    void btnNotClick();
+    void btnShiftLeftClick();
+    void btnShiftRightClick();
+    void btnResetClick();
+    void btnPasteClick();
+    void btnCopyClick();
+    void btnExitClick();
+    void FormKeyDown(int key);
+    void FormMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos);
+    void popStayOnTopClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void UpdateDisplay();
+    void ShowNibble(Edit* edit, int nibble);
+    void ReadBits();
+    void ReadNibbles();
+    void ReadHex();
+    void ReadDecSigned();
+    void ReadDecUnsigned();
+    void ReadOct();
+    void ReadBin();
+    void ReadFloat();
+    void ReadString();
+    void LoadFromClipboard();
+    void CopyToClipboard();
+    void ReadDecimalSeparator();
+    void bindHandlers();
+    void nibbleStep(QObject* sender, int delta);
+
+    SkinImage* FSkin = nullptr;
+    std::int32_t FValue = 0;
+    bool FUpdatingBits = false;
+    bool FUpdatingNibbles = false;
+    ClickPlayer* FClick = nullptr;
+    char FDecimalSeparator = '.';
+    bool shown_ = false;
+};
+
+} // namespace orlet

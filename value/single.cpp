@@ -1,0 +1,438 @@
+#include "single.h"
+
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cstring>
+#include <system_error>
+
+namespace orlet {
+namespace {
+
+constexpr bool IsDigit(char c)
+{
+    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' < 10u;
+}
+
+// Adds the decimal digits from p on to `digits` (wrapping past 2^64, which only texts of
+// more than 19 significant digits reach) and returns the end of the digits. Eight digits
+// at a time where the bytes allow, as one 64-bit word.
+const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if ((((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & 0x8080808080808080u) != 0)
+                break; // not eight digits
+            word -= 0x3030303030303030u;
+            word = word * 10 + (word >> 8);
+            word = (((word & 0x000000FF000000FFu) * 0x000F424000000064u)
+                    + (((word >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u))
+                   >> 32;
+            digits = digits * 100000000u + static_cast<std::uint32_t>(word);
+            p += 8;
+        }
+    }
+    while (p < end && IsDigit(*p))
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+    return p;
+}
+
+// Rounding the double to single from here on would pass the largest finite single.
+constexpr double SingleOverflow = 0x1.ffffffp127; // 2^128 - 2^103
+
+using Uint128 = unsigned __int128;
+
+constexpr std::uint64_t Pow10_17 = 100000000000000000u;
+constexpr std::uint64_t Pow10_18 = 1000000000000000000u;
+
+// 5^s for s = 0..62 in three 64-bit limbs, least significant first: the largest
+// factor an 18-digit scaling of the smallest subnormal needs.
+struct Limbs3 {
+    std::uint64_t limb[3];
+};
+constexpr int MaxPow5 = 62;
+constexpr auto Pow5 = [] {
+    std::array<Limbs3, MaxPow5 + 1> table{};
+    Limbs3 p{{1, 0, 0}};
+    for (int s = 0; s <= MaxPow5; ++s) {
+        table[static_cast<std::size_t>(s)] = p;
+        std::uint64_t carry = 0;
+        for (auto &limb : p.limb) {
+            const Uint128 product = static_cast<Uint128>(limb) * 5 + carry;
+            limb = static_cast<std::uint64_t>(product);
+            carry = static_cast<std::uint64_t>(product >> 64);
+        }
+    }
+    return table;
+}();
+
+// m * 2^q * 10^s rounded to nearest with ties to even, and cut toward zero; both
+// below 2^64 for the scales Digits18 asks for.
+struct Scaled {
+    std::uint64_t rounded;
+    std::uint64_t truncated;
+};
+
+Scaled Scale(std::uint64_t m, int q, int s)
+{
+    const int t = q + s; // the power of two left after splitting 10^s into 2^s * 5^s
+    if (s < 0) {
+        // Only for values of 10^18 and more, which are integers with t >= 36.
+        const Uint128 numerator = static_cast<Uint128>(m) << t;
+        const std::uint64_t divisor = Pow5[static_cast<std::size_t>(-s)].limb[0];
+        const std::uint64_t quotient = static_cast<std::uint64_t>(numerator / divisor);
+        const std::uint64_t remainder = static_cast<std::uint64_t>(numerator - static_cast<Uint128>(quotient) * divisor);
+        const bool up = 2 * remainder > divisor || (2 * remainder == divisor && (quotient & 1) != 0);
+        return {quotient + (up ? 1 : 0), quotient};
+    }
+    const Limbs3 &p5 = Pow5[static_cast<std::size_t>(s)];
+    const Uint128 p0 = static_cast<Uint128>(m) * p5.limb[0];
+    const Uint128 p1 = static_cast<Uint128>(m) * p5.limb[1] + static_cast<std::uint64_t>(p0 >> 64);
+    const Uint128 p2 = static_cast<Uint128>(m) * p5.limb[2] + static_cast<std::uint64_t>(p1 >> 64);
+    const std::uint64_t P0 = static_cast<std::uint64_t>(p0);
+    const std::uint64_t P1 = static_cast<std::uint64_t>(p1);
+    const std::uint64_t P2 = static_cast<std::uint64_t>(p2);
+    if (t >= 0) {
+        const std::uint64_t exact = P0 << t; // below 2^64 here, so P1 and P2 are 0
+        return {exact, exact};
+    }
+    const int r = -t;
+    std::uint64_t quotient;
+    bool half;   // the bit just below the quotient
+    bool sticky; // any bit below that one
+    if (r >= 64) {
+        const Uint128 high = (static_cast<Uint128>(P2) << 64) | P1; // P >> 64
+        const int rr = r - 64;
+        quotient = static_cast<std::uint64_t>(high >> rr);
+        if (rr == 0) {
+            half = (P0 >> 63) != 0;
+            sticky = (P0 << 1) != 0;
+        } else {
+            half = ((high >> (rr - 1)) & 1) != 0;
+            sticky = (high & ((static_cast<Uint128>(1) << (rr - 1)) - 1)) != 0 || P0 != 0;
+        }
+    } else {
+        const Uint128 low = (static_cast<Uint128>(P1) << 64) | P0; // P2 is 0 here
+        quotient = static_cast<std::uint64_t>(low >> r);
+        half = ((P0 >> (r - 1)) & 1) != 0;
+        sticky = (P0 & ((std::uint64_t{1} << (r - 1)) - 1)) != 0;
+    }
+    const bool up = half && (sticky || (quotient & 1) != 0);
+    return {quotient + (up ? 1 : 0), quotient};
+}
+
+// The 18 significant digits of a finite nonzero single's magnitude, correctly rounded
+// (ties to even) from its exact value, as an integer from 10^17 to 10^18 - 1, and the
+// decimal exponent of the first digit.
+std::uint64_t Digits18(std::uint32_t magnitudeBits, int &exponent)
+{
+    const std::uint32_t biased = magnitudeBits >> 23;
+    std::uint64_t m = magnitudeBits & 0x7FFFFFu;
+    int q = -149;
+    if (biased != 0) {
+        m |= 0x800000u;
+        q = static_cast<int>(biased) - 150;
+    }
+    const int topBit = q + 63 - std::countl_zero(m); // 2^topBit <= x < 2^(topBit + 1)
+    int e = (topBit * 78913) >> 18;                   // floor(topBit * log10(2)), or one off
+    Scaled scaled = Scale(m, q, 17 - e);
+    while (scaled.truncated >= Pow10_18) {
+        ++e;
+        scaled = Scale(m, q, 17 - e);
+    }
+    while (scaled.truncated < Pow10_17) {
+        --e;
+        scaled = Scale(m, q, 17 - e);
+    }
+    if (scaled.rounded == Pow10_18) { // 9.99...95 rounded up to 10
+        scaled.rounded = Pow10_17;
+        ++e;
+    }
+    exponent = e;
+    return scaled.rounded;
+}
+
+// 5^q for q = -65..39 as a 128-bit significand with its top bit set and a power of
+// two: 5^q ~ significand * 2^power. Positive powers are exact; negative ones are cut
+// toward zero at every division, which leaves them below the true value by less than
+// 2^-120 relative. That range holds every N * 10^q with N below 10^19 that can end
+// between the smallest subnormal's half and the largest finite single.
+constexpr int MinScaled = -65;
+constexpr int MaxScaled = 39;
+struct Pow5Approx {
+    Uint128 significand;
+    int power;
+};
+constexpr auto Pow5Table = [] {
+    std::array<Pow5Approx, MaxScaled - MinScaled + 1> table{};
+    Uint128 exact = 1;
+    for (int q = 0; q <= MaxScaled; ++q, exact *= 5) {
+        int top = 127;
+        while ((exact >> top) == 0)
+            --top;
+        table[static_cast<std::size_t>(q - MinScaled)] = {exact << (127 - top), top - 127};
+    }
+    Uint128 v = static_cast<Uint128>(1) << 127;
+    int power = -127;
+    for (int q = -1; q >= MinScaled; --q) {
+        const Uint128 quotient = v / 5;
+        const Uint128 remainder = v % 5;
+        const int shift = (quotient >> 125) != 0 ? 2 : 3;
+        v = (quotient << shift) + (remainder << shift) / 5;
+        power -= shift;
+        table[static_cast<std::size_t>(q - MinScaled)] = {v, power};
+    }
+    return table;
+}();
+
+enum class Outcome { Bits, Fails, Unsure };
+
+// N * 10^q rounded to single through double, for 0 < N < 2^64, decided from a 64-bit
+// approximation wherever the double rounding cannot matter; Unsure when the value lies
+// too close to a midpoint between two singles (or to the smallest subnormal's half).
+Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &bits)
+{
+    if (q > MaxScaled)
+        return Outcome::Fails; // at least 10^40
+    if (q < MinScaled) {
+        bits = 0; // below 10^-46, less than half the smallest subnormal
+        return Outcome::Bits;
+    }
+    const Pow5Approx &p5 = Pow5Table[static_cast<std::size_t>(q - MinScaled)];
+    const int lz = std::countl_zero(n);
+    const std::uint64_t normal = n << lz;
+    const Uint128 high = static_cast<Uint128>(normal) * static_cast<std::uint64_t>(p5.significand >> 64);
+    const Uint128 low = static_cast<Uint128>(normal) * static_cast<std::uint64_t>(p5.significand);
+    const std::uint64_t top = static_cast<std::uint64_t>((high + (low >> 64)) >> 64); // >= 2^62
+    const int g = 128 + p5.power + static_cast<int>(q) - lz; // N * 10^q ~ top * 2^g
+    const int msb = 63 - std::countl_zero(top);
+    const int binaryExponent = msb + g;
+    if (binaryExponent > 127)
+        return Outcome::Fails;
+    const int ulp = binaryExponent >= -126 ? binaryExponent - 23 : -149;
+    const int shift = ulp - g;
+    if (shift > 66) {
+        bits = 0;
+        return Outcome::Bits;
+    }
+    if (shift > 63)
+        return Outcome::Unsure;
+    // The approximation is off by a few units of `top`; rounding the exact value to
+    // double moves it by up to 2^-53 of itself, at most 2^11 units.
+    constexpr std::uint64_t Margin = 1u << 12;
+    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t rest = top & ((half << 1) - 1);
+    if (rest + Margin >= half && rest <= half + Margin)
+        return Outcome::Unsure;
+    const std::uint64_t rounded = (top >> shift) + (rest > half ? 1 : 0);
+    if (binaryExponent < -126) {
+        bits = static_cast<std::uint32_t>(rounded); // 2^23 is the smallest normal's pattern
+        return Outcome::Bits;
+    }
+    // A carry to 2^24 moves into the next binade through the addition.
+    const std::uint64_t pattern = (static_cast<std::uint64_t>(binaryExponent + 127) << 23) + rounded - (1u << 23);
+    if (pattern >= 0x7F800000u)
+        return Outcome::Fails;
+    bits = static_cast<std::uint32_t>(pattern);
+    return Outcome::Bits;
+}
+
+constexpr char DigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+} // namespace
+
+std::string FormatSingle(std::int32_t bits, char decimalSeparator)
+{
+    const std::uint32_t u = static_cast<std::uint32_t>(bits);
+    const std::uint32_t magnitudeBits = u & 0x7FFFFFFFu;
+    const bool negative = (u >> 31) != 0;
+    if (magnitudeBits >= 0x7F800000u) {
+        if (magnitudeBits != 0x7F800000u)
+            return "NAN";
+        return negative ? "-INF" : "INF";
+    }
+    if (magnitudeBits == 0)
+        return "0";
+
+    // 18 digits correctly rounded from the exact value, then 15, half up on the 16th
+    // alone: this second rounding is intended.
+    int exponent = 0;
+    const std::uint64_t digits18 = Digits18(magnitudeBits, exponent);
+    const std::uint64_t digits16 = digits18 / 100;
+    std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
+    if (digits15 == 1000000000000000u) {
+        digits15 = 100000000000000u;
+        ++exponent;
+    }
+    int count = 15;
+    while (digits15 % 10 == 0) {
+        digits15 /= 10;
+        --count;
+    }
+    char digits[16];
+    for (int i = count; i > 1; i -= 2) {
+        std::memcpy(digits + i - 2, DigitPairs + 2 * (digits15 % 100), 2);
+        digits15 /= 100;
+    }
+    if (count % 2 != 0)
+        digits[0] = static_cast<char>('0' + digits15);
+
+    // exponent is E - 1 for |x| = 0.d1d2... * 10^E.
+    char text[24];
+    char *out = text;
+    if (negative)
+        *out++ = '-';
+    if (exponent >= 15 || exponent < -4) {
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = decimalSeparator;
+            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
+            out += count - 1;
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, text + sizeof text, exponent).ptr;
+    } else if (exponent >= 0) {
+        const int whole = exponent + 1;
+        for (int i = 0; i < whole; ++i)
+            *out++ = i < count ? digits[i] : '0';
+        if (count > whole) {
+            *out++ = decimalSeparator;
+            std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
+            out += count - whole;
+        }
+    } else {
+        *out++ = '0';
+        *out++ = decimalSeparator;
+        for (int i = -1; i > exponent; --i)
+            *out++ = '0';
+        std::memcpy(out, digits, static_cast<std::size_t>(count));
+        out += count;
+    }
+    return std::string(text, out);
+}
+
+std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSeparator)
+{
+    const char *p = text.data();
+    const char *const end = p + text.size();
+
+    while (p < end && *p == ' ')
+        ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-'))
+        negative = *p++ == '-';
+
+    // The digits are gathered as they are scanned; up to 19 significant ones fit.
+    const char *const numberBegin = p;
+    while (p < end && *p == '0')
+        ++p;
+    const char *significantBegin = p;
+    std::uint64_t digits = 0;
+    p = ReadDigits(p, end, digits);
+    std::ptrdiff_t significant = p - significantBegin;
+    const std::ptrdiff_t integerDigits = p - numberBegin;
+    const char *separator = nullptr;
+    if (p < end && *p == decimalSeparator) {
+        separator = p++;
+        if (significant == 0) {
+            while (p < end && *p == '0')
+                ++p;
+        }
+        significantBegin = p;
+        p = ReadDigits(p, end, digits);
+        significant += p - significantBegin;
+    }
+    if (p == numberBegin)
+        return std::nullopt;
+    const char *const mantissaEnd = p;
+    const std::ptrdiff_t fractionDigits = separator != nullptr ? mantissaEnd - separator - 1 : 0;
+    const char *numberEnd = mantissaEnd;
+    int exponent = 0;
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        bool exponentNegative = false;
+        if (p < end && (*p == '+' || *p == '-'))
+            exponentNegative = *p++ == '-';
+        const char *const exponentDigits = p;
+        // Reading stops once the magnitude reaches 500; a digit left over fails below.
+        while (p < end && IsDigit(*p) && exponent < 500)
+            exponent = exponent * 10 + (*p++ - '0');
+        if (p != exponentDigits)
+            numberEnd = p; // "1E" and "1E-" read as "1"
+        if (exponentNegative)
+            exponent = -exponent;
+    }
+    while (p < end && *p == ' ')
+        ++p;
+    if (p != end)
+        return std::nullopt;
+
+    double value = 0.0;
+    const std::ptrdiff_t scale = exponent - fractionDigits;
+    constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint32_t magnitudeBits = 0;
+    if (significant == 0) {
+        // Only zeros, or no digit at all ("." and "-." are zeros too).
+    } else if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        // Both operands are exact doubles, so one correctly rounded operation gives the
+        // correctly rounded value of the decimal number.
+        const double d = static_cast<double>(digits);
+        value = scale < 0 ? d / Pow10[-scale] : d * Pow10[scale];
+    } else if (const Outcome outcome = significant <= 19 ? ScaleToSingle(digits, scale, magnitudeBits) : Outcome::Unsure;
+               outcome != Outcome::Unsure) {
+        if (outcome == Outcome::Fails)
+            return std::nullopt;
+        return static_cast<std::int32_t>(magnitudeBits | (negative ? 0x80000000u : 0u));
+    } else {
+        // from_chars reads only "." as the separator: hand it a copy otherwise.
+        const char *first = numberBegin;
+        const char *last = numberEnd;
+        std::string copy;
+        char local[64];
+        if (separator != nullptr && decimalSeparator != '.') {
+            const std::size_t length = static_cast<std::size_t>(numberEnd - numberBegin);
+            char *buffer = local;
+            if (length > sizeof local) {
+                copy.assign(numberBegin, numberEnd);
+                buffer = copy.data();
+            } else {
+                std::memcpy(buffer, numberBegin, length);
+            }
+            buffer[separator - numberBegin] = '.';
+            first = buffer;
+            last = buffer + length;
+        }
+        const auto [ptr, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc::result_out_of_range) {
+            // Out of the double range one way or the other: the place of the first
+            // nonzero digit says which. Tiny numbers become zero, huge ones fail.
+            std::ptrdiff_t place = 0; // of the first nonzero digit, 0 for the units
+            const char *d = numberBegin;
+            while (d < mantissaEnd && (*d == '0' || d == separator))
+                ++d;
+            if (separator == nullptr || d < separator)
+                place = integerDigits - 1 - (d - numberBegin);
+            else
+                place = separator - d;
+            if (place + exponent >= 0)
+                return std::nullopt;
+            value = 0.0;
+        } else if (ec != std::errc() || ptr != last) {
+            return std::nullopt;
+        }
+    }
+    if (value >= SingleOverflow)
+        return std::nullopt;
+    float single = static_cast<float>(value);
+    if (negative)
+        single = -single;
+    return std::bit_cast<std::int32_t>(single);
+}
+
+} // namespace orlet
