@@ -4,6 +4,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QFile>
+#include <QList>
 #include <QMediaDevices>
 #include <QTimer>
 
@@ -75,8 +76,16 @@ ClickPlayer::ClickPlayer(QObject* parent)
 
 ClickPlayer::~ClickPlayer()
 {
-    if (sink_)
-        sink_->stop();
+    if (!sink_)
+        return;
+    sink_->stop();
+    // The sound library answers the drain it requests after each underrun on its own thread,
+    // to the sink object, even when that reply arrives after the sink was closed; deleting the
+    // sink here crashed a test run once. A closed sink holds no stream, so it is kept until the
+    // process ends (reachable, so leak checkers stay quiet).
+    static auto* retired = new QList<QAudioSink*>;
+    sink_->setParent(nullptr);
+    retired->append(sink_);
 }
 
 void ClickPlayer::open()

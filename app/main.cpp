@@ -8,7 +8,12 @@
 // The entry routine: no command line, no settings; the exit code is always 0.
 int main(int argc, char** argv)
 {
-    orlet::Application app(argc, argv);
+    // The command line is ignored, Qt's own options included: they could hide the window or move
+    // it away from the corner it always opens in.
+    static char name[] = "orlet";
+    char* arguments[] = {argc > 0 && argv[0] ? argv[0] : name, nullptr};
+    int count = 1;
+    orlet::Application app(count, arguments);
     try {
         orlet::TfrmOrlet form;
         form.show();

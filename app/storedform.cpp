@@ -35,10 +35,10 @@ int NibbleOf(const QString& name)
     return (name[3] == u'H' ? 4 : 0) + name[4].digitValue();
 }
 
-std::vector<ControlSpec> MakeLayout()
+std::vector<ControlEntry> MakeLayout()
 {
     using K = ControlKind;
-    std::vector<ControlSpec> layout = {
+    std::vector<ControlEntry> layout = {
         // name, kind, geometry, tab order, tab stop, hint, text, input limit, glyph
         {"lblStrPrefix", K::LabelBox, {149, 169, 41, 33}, 66, false, {}, "Str", 3, {}},
         {"edtString", K::Edit, {195, 169, 294, 33}, 67, true, "String (ASCII)", {}, 20, {}},
@@ -88,27 +88,27 @@ std::vector<ControlSpec> MakeLayout()
 }
 
 // What a screen reader announces: distinct for every control, even where hints repeat.
-QString AccessibleName(const ControlSpec& spec)
+QString AccessibleName(const ControlEntry& entry)
 {
-    switch (spec.kind) {
+    switch (entry.kind) {
     case ControlKind::LabelBox:
-        return spec.text;
+        return entry.text;
     case ControlKind::BitBox:
-        return QStringLiteral("Bit ") + spec.hint;
+        return QStringLiteral("Bit ") + entry.hint;
     case ControlKind::NibbleEdit:
-        return QStringLiteral("Nibble %1").arg(NibbleOf(spec.name));
+        return QStringLiteral("Nibble %1").arg(NibbleOf(entry.name));
     case ControlKind::SpinButton:
-        return QStringLiteral("Nibble %1 arrows").arg(NibbleOf(spec.name));
+        return QStringLiteral("Nibble %1 arrows").arg(NibbleOf(entry.name));
     default:
-        return spec.hint;
+        return entry.hint;
     }
 }
 
 } // namespace
 
-const std::vector<ControlSpec>& FormLayout()
+const std::vector<ControlEntry>& FormLayout()
 {
-    static const std::vector<ControlSpec> layout = MakeLayout();
+    static const std::vector<ControlEntry> layout = MakeLayout();
     return layout;
 }
 
@@ -130,31 +130,31 @@ void StoredForm::setupUi(QWidget* form)
 
     QHash<QString, QWidget*> made;
     std::vector<std::pair<int, QWidget*>> tabStops;
-    for (const ControlSpec& spec : FormLayout()) {
+    for (const ControlEntry& entry : FormLayout()) {
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (entry.kind) {
         case ControlKind::LabelBox:
-            widget = new LabelBox(spec.text, form);
+            widget = new LabelBox(entry.text, form);
             break;
         case ControlKind::Edit:
         case ControlKind::SpinEdit:
         case ControlKind::NibbleEdit: {
-            Edit* edit = spec.kind == ControlKind::SpinEdit ? new SpinEdit(form) : new Edit(form);
-            edit->setText(spec.text);
-            edit->setInputLimit(spec.inputLimit);
-            edit->setUpperCase(spec.kind == ControlKind::NibbleEdit);
+            Edit* edit = entry.kind == ControlKind::SpinEdit ? new SpinEdit(form) : new Edit(form);
+            edit->setText(entry.text);
+            edit->setInputLimit(entry.inputLimit);
+            edit->setUpperCase(entry.kind == ControlKind::NibbleEdit);
             widget = edit;
             break;
         }
         case ControlKind::SpinButton: {
             auto* button = new SpinButton(form);
             button->setGlyphs(spinUp, spinDown);
-            button->setFocusControl(made.value(QStringLiteral("edt") + spec.name.mid(3)));
+            button->setFocusControl(made.value(QStringLiteral("edt") + entry.name.mid(3)));
             widget = button;
             break;
         }
         case ControlKind::GlyphButton:
-            widget = new GlyphButton(QImage(spec.glyph), form);
+            widget = new GlyphButton(QImage(entry.glyph), form);
             break;
         case ControlKind::BitBox:
             // Not a tab stop, but a press takes the focus so that a pending field commits first.
@@ -162,13 +162,13 @@ void StoredForm::setupUi(QWidget* form)
             widget->setFocusPolicy(Qt::ClickFocus);
             break;
         }
-        widget->setObjectName(spec.name);
-        widget->setGeometry(spec.geometry);
-        widget->setToolTip(spec.hint);
-        widget->setAccessibleName(AccessibleName(spec));
-        if (spec.tabStop)
-            tabStops.emplace_back(spec.tabOrder, widget);
-        made.insert(spec.name, widget);
+        widget->setObjectName(entry.name);
+        widget->setGeometry(entry.geometry);
+        widget->setToolTip(entry.hint);
+        widget->setAccessibleName(AccessibleName(entry));
+        if (entry.tabStop)
+            tabStops.emplace_back(entry.tabOrder, widget);
+        made.insert(entry.name, widget);
     }
 
     auto take = [&made]<class T>(T*& slot, const QString& name) { slot = static_cast<T*>(made.value(name)); };

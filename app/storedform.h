@@ -20,7 +20,7 @@ class SpinEdit;
 enum class ControlKind { LabelBox, Edit, SpinEdit, NibbleEdit, SpinButton, GlyphButton, BitBox };
 
 // One control of the window as stored data: everything the form builder needs.
-struct ControlSpec {
+struct ControlEntry {
     QString name;
     ControlKind kind;
     QRect geometry;
@@ -34,7 +34,7 @@ struct ControlSpec {
 
 // Every control of the window, in creation order; the bit boxes and the nibble pairs come from
 // their rules.
-const std::vector<ControlSpec>& FormLayout();
+const std::vector<ControlEntry>& FormLayout();
 
 inline constexpr int FormWidth = 655;
 inline constexpr int FormHeight = 472;

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <sys/prctl.h>
@@ -24,6 +25,7 @@ namespace {
 constexpr qsizetype kHead = 64;     // samples compared to find an onset (1.5 ms)
 constexpr int kTolerance = 2;       // in LSB; the path is bit-exact, this is only slack
 constexpr int kPhaseGapMs = 300;    // silence that separates one played sequence from the next
+constexpr int kUnderrunMs = 100;    // silence inside one click that is put down to underruns
 
 // Runs the event loop for ms; unlike QTest::qWait it does not poll, so an idle process stays idle.
 void spin(int ms)
@@ -81,21 +83,33 @@ bool loadClick(int& rate, QVector<qint16>& samples)
     return rate > 0 && !samples.isEmpty();
 }
 
-bool matches(const QVector<qint16>& rec, qsizetype at, const QVector<qint16>& click, qsizetype count)
+// How far the click plays in the recording from `at` on, stopping at `end`: samples that
+// match in order, where exact silence that an underrun inserts is skipped. Returns the number
+// of the click's samples heard and the recording index where matching stopped.
+std::pair<qsizetype, qsizetype> follow(const QVector<qint16>& rec, qsizetype at, qsizetype end,
+                                       const QVector<qint16>& click)
 {
-    if (at + count > rec.size())
-        return false;
-    for (qsizetype i = 0; i < count; ++i) {
-        if (std::abs(rec[at + i] - click[i]) > kTolerance)
-            return false;
+    qsizetype heard = 0;
+    qsizetype j = at;
+    end = std::min(end, rec.size());
+    while (heard < click.size() && j < end) {
+        if (std::abs(rec[j] - click[heard]) <= kTolerance) {
+            ++heard;
+            ++j;
+        } else if (rec[j] == 0) {
+            ++j;
+        } else {
+            break;
+        }
     }
-    return true;
+    return {heard, j};
 }
 
 struct Onset {
     qsizetype at;   // sample index in the recording
     bool whole;     // the click plays to its end
     bool clean;     // what plays is the click from its start, up to its end or the next onset
+                    // (underrun gaps aside)
 };
 
 } // namespace
@@ -237,21 +251,22 @@ void TestClickRecording::findOnsets()
     QVERIFY(raw.open(QIODevice::ReadOnly));
     const QVector<qint16> rec = toSamples(raw.readAll());
     const QVector<qint16> head = click_.mid(lead_, kHead);
+    const qsizetype slack = qsizetype(rate_) * kUnderrunMs / 1000;
     QVector<qsizetype> starts;
     for (qsizetype i = 0; i + kHead <= rec.size(); ++i) {
-        if (matches(rec, i, head, kHead)) {
+        if (std::abs(rec[i] - head[0]) <= kTolerance && follow(rec, i, i + kHead + slack, head).first == kHead) {
             starts.append(i - lead_);
             i += kHead - 1;
         }
     }
     const qsizetype gap = qsizetype(rate_) * kPhaseGapMs / 1000;
     for (qsizetype k = 0; k < starts.size(); ++k) {
-        const qsizetype at = starts[k];
+        const qsizetype at = std::max<qsizetype>(starts[k], 0);
         const qsizetype next = k + 1 < starts.size() ? starts[k + 1] : rec.size();
-        const qsizetype heard = std::min(click_.size(), next - at);
-        const Onset onset{at, heard == click_.size() && matches(rec, at, click_, click_.size()),
-                          at >= 0 && matches(rec, at, click_, heard)};
-        if (phases_.isEmpty() || at - phases_.last().last().at > gap)
+        const auto [heard, stop] = follow(rec, at, std::min(next, at + click_.size() + slack), click_);
+        const bool whole = heard == click_.size();
+        const Onset onset{starts[k], whole, whole || stop == next};
+        if (phases_.isEmpty() || starts[k] - phases_.last().last().at > gap)
             phases_.append(QVector<Onset>());
         phases_.last().append(onset);
     }

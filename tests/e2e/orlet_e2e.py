@@ -6,6 +6,7 @@ Settings come from the environment (CTest passes them):
   ORLET_PROGRAM   the program            ORLET_KEEPER  the clipboard keeper
   ORLET_SKIN      resources/skin.bmp     ORLET_E2E_OUT where logs and screenshots go
 """
+import atexit
 import os
 import shutil
 import signal
@@ -232,13 +233,12 @@ class XSession:
         self.atom = self.d.intern_atom
         self.clipboard = self.atom('CLIPBOARD')
         self.owners = []       # clipboard owner processes that we started
+        atexit.register(self.close)   # no server left behind when a run dies half-way
         self.our_owners = set()   # the windows through which they own it
 
     def close(self):
-        for p in self.owners:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
+        if self.server.poll() is not None:
+            return
         self.d.close()
         self.server.terminate()
         try:
@@ -368,6 +368,11 @@ class XSession:
             except OSError:
                 continue
         return pids
+
+
+    def kill_keepers(self):
+        for pid in self.keepers():
+            os.kill(pid, signal.SIGKILL)
 
 
 def alive(pid):
@@ -522,10 +527,11 @@ class E2ETest(unittest.TestCase):
                 print('--- output of pid %d (exit %r):\n%s' % (run.pid, run.proc.poll(), run.log_tail()))
         for run in self.runs:
             run.stop()
-        for pid in self.x.keepers():
-            os.kill(pid, signal.SIGKILL)
+        self.x.kill_keepers()
         for p in self.x.owners:
             if p.poll() is None:
                 p.kill()
                 p.wait()
-        self.x.owners = [p for p in self.x.owners if p.poll() is None]
+            if p.stdout:
+                p.stdout.close()
+        self.x.owners = []

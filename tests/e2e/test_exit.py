@@ -48,8 +48,7 @@ class ExitTest(E2ETest):
                 self.assertEqual(self.x.get_clipboard(), want)
                 self.assertEqual(len(self.x.keepers()), 1 if copy_first else 0,
                                  'keepers: %r' % self.x.keepers())
-                for pid in self.x.keepers():
-                    e2e.os.kill(pid, 9)
+                self.x.kill_keepers()
                 self.x.clear_clipboard()
 
     def test_command_line_is_ignored(self):
@@ -64,8 +63,7 @@ class ExitTest(E2ETest):
                 self.assertEqual(app.copy_value(), '3')
                 app.click('btnExit')
                 self.assertEqual(app.wait_exit(10), 0)
-                for pid in self.x.keepers():
-                    e2e.os.kill(pid, 9)
+                self.x.kill_keepers()
                 self.x.clear_clipboard()
 
 

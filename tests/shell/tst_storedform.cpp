@@ -218,17 +218,17 @@ void StoredFormTest::everyControlFromTheTableIsBuilt()
     const auto& layout = FormLayout();
     QCOMPARE(layout.size(), std::size_t(13 + 7 + 16 + 32));
     QSet<QString> names;
-    for (const ControlSpec& spec : layout) {
-        QVERIFY2(!names.contains(spec.name), qPrintable(spec.name));
-        names.insert(spec.name);
-        QWidget* control = form.find(spec.name);
-        QVERIFY2(control, qPrintable(spec.name));
-        QCOMPARE(control->geometry(), spec.geometry);
+    for (const ControlEntry& entry : layout) {
+        QVERIFY2(!names.contains(entry.name), qPrintable(entry.name));
+        names.insert(entry.name);
+        QWidget* control = form.find(entry.name);
+        QVERIFY2(control, qPrintable(entry.name));
+        QCOMPARE(control->geometry(), entry.geometry);
         QCOMPARE(control->parentWidget(), &form.widget);
         // No control overlaps another.
-        for (const ControlSpec& other : layout) {
-            if (&other != &spec)
-                QVERIFY2(!spec.geometry.intersects(other.geometry), qPrintable(spec.name + " " + other.name));
+        for (const ControlEntry& other : layout) {
+            if (&other != &entry)
+                QVERIFY2(!entry.geometry.intersects(other.geometry), qPrintable(entry.name + " " + other.name));
         }
     }
 }
@@ -237,12 +237,12 @@ void StoredFormTest::accessibleNamesPresentAndDistinct()
 {
     Form form;
     QHash<QString, QString> seen;
-    for (const ControlSpec& spec : FormLayout()) {
-        const QString accessible = form.find(spec.name)->accessibleName();
-        QVERIFY2(!accessible.isEmpty(), qPrintable(spec.name));
+    for (const ControlEntry& entry : FormLayout()) {
+        const QString accessible = form.find(entry.name)->accessibleName();
+        QVERIFY2(!accessible.isEmpty(), qPrintable(entry.name));
         QVERIFY2(!seen.contains(accessible),
-                 qPrintable(spec.name + " and " + seen.value(accessible) + ": " + accessible));
-        seen.insert(accessible, spec.name);
+                 qPrintable(entry.name + " and " + seen.value(accessible) + ": " + accessible));
+        seen.insert(accessible, entry.name);
     }
     QCOMPARE(form.find("edtHex")->accessibleName(), QStringLiteral("Hexadecimal"));
 }
@@ -431,8 +431,8 @@ void StoredFormTest::controlsInsideTheSkin()
         QSKIP("the skin picture is not built in");
     QCOMPARE(skin.size(), QSize(FormWidth, FormHeight));
     const QRegion outline = SkinImage::outlineOf(skin);
-    for (const ControlSpec& spec : FormLayout())
-        QVERIFY2((QRegion(spec.geometry) - outline).isEmpty(), qPrintable(spec.name));
+    for (const ControlEntry& entry : FormLayout())
+        QVERIFY2((QRegion(entry.geometry) - outline).isEmpty(), qPrintable(entry.name));
 }
 
 QTEST_MAIN(StoredFormTest)
