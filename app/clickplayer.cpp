@@ -1,12 +1,11 @@
 #include "clickplayer.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
+#include "clickoutput.h"
+
+#include <QCoreApplication>
 #include <QFile>
-#include <QList>
-#include <QMediaDevices>
-#include <QTimer>
+#include <QFileInfo>
+#include <QLibrary>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,13 +14,6 @@
 namespace orlet {
 
 namespace {
-
-// Refill period. The stream's buffer (kBufferMs) must outlast a few late ticks.
-constexpr int kFeedMs = 10;
-// Small enough that a restart is heard at once, large enough not to underrun on a busy machine.
-constexpr int kBufferMs = 60;
-// After this much silence the stream is paused so that an idle window costs no CPU.
-constexpr int kIdleMs = 1000;
 
 std::uint32_t le32(const char* p)
 {
@@ -74,24 +66,12 @@ ClickPlayer::ClickPlayer(QObject* parent)
         samples_ = readWave(file.readAll(), sampleRate_);
 }
 
-ClickPlayer::~ClickPlayer()
-{
-    if (!sink_)
-        return;
-    sink_->stop();
-    // The sound library answers the drain it requests after each underrun on its own thread,
-    // to the sink object, even when that reply arrives after the sink was closed; deleting the
-    // sink here crashed a test run once. A closed sink holds no stream, so it is kept until the
-    // process ends (reachable, so leak checkers stay quiet).
-    static auto* retired = new QList<QAudioSink*>;
-    sink_->setParent(nullptr);
-    retired->append(sink_);
-}
+ClickPlayer::~ClickPlayer() = default;
 
 void ClickPlayer::open()
 {
-    // Only a flag: talking to the sound server costs a few milliseconds, which the first
-    // click after the window is up can pay instead of the start-up.
+    // Only a flag: loading the audio module and talking to the sound server cost milliseconds,
+    // which the first click after the window is up can pay instead of the start-up.
     opened_ = true;
 }
 
@@ -100,9 +80,7 @@ void ClickPlayer::play()
     ++starts_;
     if (!opened_ || unavailable_)
         return;
-    position_ = 0;
-    silence_ = 0;
-    // The stream is written once control is back in the event loop: plays within one event
+    // The click is restarted once control is back in the event loop: plays within one event
     // (a refresh and its nested one) then give one click, the last cutting the first short
     // before any of it is heard, and play() never waits on the sound server.
     if (!pending_) {
@@ -114,71 +92,32 @@ void ClickPlayer::play()
 void ClickPlayer::restart()
 {
     pending_ = false;
-    if (!sink_) {
-        createSink();
-        if (!sink_)
-            return;
-    }
-    if (sink_->state() == QAudio::SuspendedState)
-        sink_->resume();
-    feed();
-    if (!feeder_->isActive())
-        feeder_->start();
+    if (!output_)
+        createOutput();
+    if (output_)
+        output_->restart();
 }
 
-void ClickPlayer::createSink()
+void ClickPlayer::createOutput()
 {
-    if (samples_.isEmpty()) {
-        unavailable_ = true;
+    unavailable_ = true;
+    if (samples_.isEmpty())
         return;
-    }
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) {
-        unavailable_ = true;
+    // Beside the program when built or installed in one folder, in lib/orlet when installed apart;
+    // the build tree's copy serves programs built elsewhere in the tree (the tests).
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);
+    for (const QString& path : {dir + u'/' + name, dir + QStringLiteral("/../lib/orlet/") + name,
+                                QStringLiteral(ORLET_CLICK_MODULE_BUILT)}) {
+        if (!QFileInfo::exists(path))
+            continue;
+        QLibrary module(path);
+        auto make = reinterpret_cast<MakeClickOutput>(module.resolve(MakeClickOutputName));
+        if (!make)
+            continue;
+        output_ = make(samples_, sampleRate_, this);
+        unavailable_ = output_ == nullptr;
         return;
-    }
-    QAudioFormat format;
-    format.setSampleRate(sampleRate_);
-    format.setChannelCount(1);
-    format.setSampleFormat(QAudioFormat::Int16);
-    sink_ = new QAudioSink(device, format, this);
-    sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
-    // Push mode: the stream stays open and plays silence between clicks, so a restart only
-    // moves our read position and is never lost in the set-up of a new stream.
-    stream_ = sink_->start();
-    if (!stream_) {
-        delete sink_;
-        sink_ = nullptr;
-        unavailable_ = true;
-        return;
-    }
-    feeder_ = new QTimer(this);
-    feeder_->setInterval(kFeedMs);
-    feeder_->setTimerType(Qt::PreciseTimer);
-    connect(feeder_, &QTimer::timeout, this, &ClickPlayer::feed);
-}
-
-void ClickPlayer::feed()
-{
-    static const char zeros[4096] = {};
-    qint64 room = sink_->bytesFree() & ~qint64(1);
-    while (room > 0) {
-        qint64 written;
-        if (position_ < samples_.size()) {
-            written = stream_->write(samples_.constData() + position_,
-                                     std::min(room, samples_.size() - position_));
-            position_ += std::max<qint64>(written, 0);
-        } else {
-            written = stream_->write(zeros, std::min<qint64>(room, sizeof zeros));
-            silence_ += std::max<qint64>(written, 0);
-        }
-        if (written <= 0)
-            break;
-        room -= written;
-    }
-    if (position_ >= samples_.size() && silence_ >= 2LL * sampleRate_ * kIdleMs / 1000) {
-        feeder_->stop();
-        sink_->suspend();
     }
 }
 

@@ -18,13 +18,43 @@ namespace orlet {
 
 namespace {
 
-// True for a key whose text QLineEdit would insert as typed characters.
+// True for a key whose text QLineEdit would insert as typed characters. Its rule looks at the
+// first character only (a format character such as a soft hyphen, a printable one, a private-use
+// one or a surrogate pair) and then inserts the whole text: this must agree with it, or such
+// keys would go round the limit.
 bool IsTypedText(const QKeyEvent* event)
 {
     const QString text = event->text();
-    if (text.isEmpty() || (event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+    if (text.isEmpty())
         return false;
-    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isPrint(); });
+    const QChar c = text.front();
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ShiftModifier | Qt::ControlModifier))
+        return false;
+    return c.isPrint() || c.category() == QChar::Other_PrivateUse
+        || (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
+// Characters, not UTF-16 units: a pair of surrogates is one character of the field.
+qsizetype Characters(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i, ++count)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return count;
+}
+
+// The first n characters of text, never splitting a pair of surrogates.
+QString FirstCharacters(const QString& text, qsizetype n)
+{
+    qsizetype i = 0;
+    for (; i < text.size() && n > 0; ++i, --n)
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+    return text.left(i);
 }
 
 // The paste item of QLineEdit's own menu: named in newer Qt, known by its text before that.
@@ -58,10 +88,10 @@ void Edit::insertLimited(QString text)
     if (upperCase_)
         text = text.toUpper();
     if (limit_ > 0) {
-        const qsizetype room = limit_ - (this->text().size() - selectedText().size());
+        const qsizetype room = limit_ - (Characters(this->text()) - Characters(selectedText()));
         if (room <= 0)
             return;
-        text.truncate(room);
+        text = FirstCharacters(text, room);
     }
     if (text.isEmpty() && !hasSelectedText())
         return;
@@ -104,11 +134,11 @@ void Edit::inputMethodEvent(QInputMethodEvent* event)
         commit = commit.toUpper();
     if (limit_ > 0) {
         // The commit replaces the selection, or the given stretch around the cursor.
-        qsizetype replaced = selectedText().size();
+        qsizetype replaced = Characters(selectedText());
         if (event->replacementLength() > 0)
             replaced = event->replacementLength();
-        const qsizetype room = std::max<qsizetype>(0, limit_ - (text().size() - replaced));
-        commit.truncate(room);
+        const qsizetype room = std::max<qsizetype>(0, limit_ - (Characters(text()) - replaced));
+        commit = FirstCharacters(commit, room);
     }
     QInputMethodEvent limited(event->preeditString(), event->attributes());
     limited.setCommitString(commit, event->replacementStart(), event->replacementLength());
@@ -128,14 +158,14 @@ void Edit::dropEvent(QDropEvent* event)
         dropped = dropped.toUpper();
     if (limit_ > 0) {
         // A drop inserts at the drop point; only a move inside this field gives its selection back.
-        qsizetype room = limit_ - text().size();
+        qsizetype room = limit_ - Characters(text());
         if (event->source() == this && event->dropAction() == Qt::MoveAction)
-            room += selectedText().size();
+            room += Characters(selectedText());
         if (room <= 0) {
             event->ignore();
             return;
         }
-        dropped.truncate(room);
+        dropped = FirstCharacters(dropped, room);
     }
     QMimeData limitedData;
     limitedData.setText(dropped);

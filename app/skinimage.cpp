@@ -1,6 +1,9 @@
 #include "skinimage.h"
 
 #include <QBitmap>
+#include <cstdint>
+#include <QFile>
+#include <QResource>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -13,6 +16,56 @@ SkinImage::SkinImage(QWidget* parent)
     if (parent)
         setGeometry(parent->rect());
     lower();
+}
+
+namespace {
+
+std::uint32_t LittleEndian(const uchar* p, int bytes)
+{
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | p[i];
+    return value;
+}
+
+} // namespace
+
+QImage SkinImage::readBitmap(const QString& path)
+{
+    QByteArray file;
+    QResource resource(path);
+    const uchar* bytes = nullptr;
+    qint64 size = 0;
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+        bytes = resource.data();   // in place, no copy
+        size = resource.size();
+    } else {
+        QFile input(path);
+        if (!input.open(QIODevice::ReadOnly))
+            return {};
+        file = input.readAll();
+        bytes = reinterpret_cast<const uchar*>(file.constData());
+        size = file.size();
+    }
+    constexpr int FileHeader = 14, InfoHeader = 40;
+    if (size < FileHeader + InfoHeader || bytes[0] != 'B' || bytes[1] != 'M')
+        return QImage::fromData(bytes, int(size));
+    const uchar* info = bytes + FileHeader;
+    const std::uint32_t offset = LittleEndian(bytes + 10, 4);
+    const std::uint32_t headerSize = LittleEndian(info, 4);
+    const auto width = std::int32_t(LittleEndian(info + 4, 4));
+    const auto height = std::int32_t(LittleEndian(info + 8, 4));
+    const std::uint32_t planes = LittleEndian(info + 12, 2);
+    const std::uint32_t depth = LittleEndian(info + 14, 2);
+    const std::uint32_t compression = LittleEndian(info + 16, 4);
+    const qint64 rows = height < 0 ? -qint64(height) : height;
+    const qint64 stride = (qint64(width) * 3 + 3) & ~qint64(3);
+    if (headerSize < InfoHeader || planes != 1 || depth != 24 || compression != 0 || width <= 0
+        || width > 16384 || rows == 0 || rows > 16384 || offset > size || size - offset < stride * rows)
+        return QImage::fromData(bytes, int(size));
+    // Rows are BGR, padded to four bytes; a positive height stores them bottom-up.
+    const QImage view(bytes + offset, width, int(rows), int(stride), QImage::Format_BGR888);
+    return height > 0 ? view.mirrored(false, true) : view.copy();
 }
 
 QRegion SkinImage::outlineOf(const QImage& picture)

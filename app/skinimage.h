@@ -17,6 +17,9 @@ public:
 
     void setPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
+    // A 24-bit uncompressed bitmap read straight from its bytes, much faster than the generic
+    // image reader on the way to the first show; anything else goes to the generic reader.
+    static QImage readBitmap(const QString& path);
     // The outline of a picture: one-pixel-high runs of non-key pixels.
     static QRegion outlineOf(const QImage& picture);
     int outlineBuilds() const { return outlineBuilds_; }

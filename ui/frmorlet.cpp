@@ -25,7 +25,7 @@ TfrmOrlet::TfrmOrlet(QWidget* parent)
     FSkin = new SkinImage(this);
     FSkin->lower();
     connect(FSkin, &SkinImage::mouseDown, this, &TfrmOrlet::FormMouseDown);
-    FSkin->setPicture(QImage(QStringLiteral(":/skin.bmp")));
+    FSkin->setPicture(SkinImage::readBitmap(QStringLiteral(":/skin.bmp")));
 
     FClick = new ClickPlayer(this);
     bindHandlers();

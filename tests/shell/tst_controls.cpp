@@ -47,6 +47,8 @@ class ControlsTest : public QObject {
 private slots:
     void typingIsLimited_data();
     void typingIsLimited();
+    void keysOfEveryKindAreLimited_data();
+    void keysOfEveryKindAreLimited();
     void pasteIsLimited_data();
     void pasteIsLimited();
     void contextMenuPasteIsLimited();
@@ -104,6 +106,35 @@ void ControlsTest::typingIsLimited()
     edit.setText(start);
     edit.setSelection(0, selected);
     QTest::keyClicks(&edit, typed);
+    QCOMPARE(edit.text(), expected);
+}
+
+// The stock field inserts more than printable characters (format characters, pairs of
+// surrogates); each must still count against the limit, as one character.
+void ControlsTest::keysOfEveryKindAreLimited_data()
+{
+    QTest::addColumn<QString>("start");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("expected");
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QTest::newRow("soft hyphen into a full field") << "12345678" << QString(QChar(0xAD)) << "12345678";
+    QTest::newRow("zero-width space into a full field") << "12345678" << QString(QChar(0x200B)) << "12345678";
+    QTest::newRow("emoji into a full field") << "12345678" << emoji << "12345678";
+    QTest::newRow("emoji into the last place") << "1234567" << emoji << "1234567" + emoji;
+    QTest::newRow("euro into the last place") << "1234567" << QString(QChar(0x20AC)) << QString::fromUtf8("1234567\u20AC");
+}
+
+void ControlsTest::keysOfEveryKindAreLimited()
+{
+    QFETCH(QString, start);
+    QFETCH(QString, key);
+    QFETCH(QString, expected);
+    Edit edit;
+    edit.setInputLimit(8);
+    edit.setText(start);
+    edit.end(false);
+    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, key);
+    QApplication::sendEvent(&edit, &press);
     QCOMPARE(edit.text(), expected);
 }
 

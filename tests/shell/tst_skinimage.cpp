@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace orlet;
@@ -87,6 +88,8 @@ private slots:
     void dragging();
     void everyPressIsReported();
     void releaseEndsTheDrag();
+    void readBitmapMatchesGenericReader_data();
+    void readBitmapMatchesGenericReader();
 };
 
 void SkinImageTest::outlineOfSmallPicture()
@@ -256,6 +259,38 @@ void SkinImageTest::releaseEndsTheDrag()
     window.send(QEvent::MouseButtonRelease, press + QPoint(4, 0), Qt::LeftButton, Qt::NoButton);
     window.send(QEvent::MouseMove, press + QPoint(20, 0), Qt::NoButton, Qt::LeftButton);
     QCOMPARE(window.form.pos(), start + QPoint(4, 0));
+}
+
+// The fast reader must give exactly the pixels of the generic one: rows the right way up, row
+// padding skipped, and anything it does not handle passed on.
+void SkinImageTest::readBitmapMatchesGenericReader_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("the skin") << ":/skin.bmp" << QByteArray() << QSize(655, 472);
+    QTest::newRow("odd width 24-bit") << QString() << QByteArray("BMP") << QSize(5, 3);
+    QTest::newRow("png") << QString() << QByteArray("PNG") << QSize(7, 2);
+}
+
+void SkinImageTest::readBitmapMatchesGenericReader()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    if (path.isEmpty()) {
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, qRgb(40 * x, 90 * y, 7 * x * y));
+        path = dir.filePath("picture." + QString::fromLatin1(format).toLower());
+        QVERIFY(picture.save(path, format.constData()));
+    }
+    const QImage fast = orlet::SkinImage::readBitmap(path);
+    const QImage generic(path);
+    QCOMPARE(fast.size(), size);
+    QCOMPARE(fast.convertToFormat(QImage::Format_RGB32), generic.convertToFormat(QImage::Format_RGB32));
 }
 
 QTEST_MAIN(SkinImageTest)

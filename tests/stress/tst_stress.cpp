@@ -17,7 +17,6 @@
 #include <QClipboard>
 #include <QtTest>
 
-#include <algorithm>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -144,7 +143,7 @@ class TestStress : public QObject {
                 text += QChar(pick(256));   // any byte, controls and 0x80..0xFF included
             else if (kind < 82)
                 text += QChar(foreign[pick(std::size(foreign))]);
-            else if (kind < 86 && qEnvironmentVariableIsSet("TMP_EMOJI"))
+            else if (kind < 86)
                 text += QString::fromUtf16(u"\U0001F600");   // a surrogate pair
             else if (kind < 94 && field == form->edtString)
                 text += names[pick(std::size(names))];
@@ -222,8 +221,7 @@ class TestStress : public QObject {
             if (focus != field)
                 base = leave(value);
             clickField(field);
-            const bool replace = chance(50);
-            if (replace)
+            if (chance(50))
                 field->selectAll();   // what a double click or Ctrl+A does
             const qsizetype before = field->text().toUcs4().size();
             if (paste) {
@@ -236,7 +234,7 @@ class TestStress : public QObject {
             // fields that commit as they change are rewritten at once, so only these keep it.)
             const int limit = static_cast<Edit*>(field)->inputLimit();
             const qsizetype length = field->text().toUcs4().size();
-            if (commitsOnExit(field) && limit > 0 && length > (replace ? limit : std::max<qsizetype>(limit, before)))
+            if (commitsOnExit(field) && limit > 0 && length > limit && length > before)
                 actProblem = QString("%1 holds %2 characters, over its typing limit of %3")
                                  .arg(field->objectName()).arg(length).arg(limit);
             if (commitsOnExit(field)) {

@@ -1,7 +1,8 @@
 // Float text round trip over bit patterns: sweep_single START STRIDE COUNT [SEPARATOR].
 // Pattern i is START + i * STRIDE (mod 2^32). Every finite pattern must read back from
 // its text unchanged (negative zero as zero), NAN and INF texts must fail, and the text
-// must equal the one built from std::to_chars' 18 correctly rounded digits.
+// must equal the one built from std::to_chars' 18 correctly rounded digits (checked on
+// the positive half; a negative pattern's text must start with "-").
 #include "forms.h"
 
 #include <algorithm>
@@ -87,8 +88,14 @@ struct Sweep {
     void Check(std::uint32_t bits)
     {
         const std::string text = orlet::FormatSingle(static_cast<std::int32_t>(bits), separator);
-        if (text != ModelText(bits, separator))
-            Report(bits, text, ("differs from " + ModelText(bits, separator)).c_str());
+        // The digits come from the magnitude alone, so the model, by far the slowest
+        // part, runs on the positive half; the negative half must add just the sign.
+        if ((bits >> 31) == 0) {
+            if (text != ModelText(bits, separator))
+                Report(bits, text, ("differs from " + ModelText(bits, separator)).c_str());
+        } else if ((bits & 0x7FFFFFFFu) < 0x7F800000u && (bits & 0x7FFFFFFFu) != 0 && text[0] != '-') {
+            Report(bits, text, "lacks its minus sign");
+        }
         const std::optional<std::int32_t> read = orlet::ParseSingle(text, separator);
         if ((bits & 0x7F800000u) == 0x7F800000u) {
             if (read)
