@@ -79,7 +79,8 @@ class TestStress : public QObject {
     }
     std::vector<QLineEdit*> textFields() const
     {
-        std::vector<QLineEdit*> all(commitOnExit().begin(), commitOnExit().end());
+        const auto six = commitOnExit();
+        std::vector<QLineEdit*> all(six.begin(), six.end());
         all.push_back(form->edtDecSigned);
         for (Edit* e : form->nibbleEdits)
             all.push_back(e);
