@@ -2,6 +2,8 @@
 // replaces names and keeps the last four characters, and the round trip.
 #include "forms.h"
 
+#include "bytes.h"
+
 #include <QtTest>
 
 #include <atomic>
@@ -11,16 +13,6 @@
 using namespace orlet;
 
 namespace {
-
-std::string Bytes(const QByteArray &text)
-{
-    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
-}
-
-QByteArray Hex(quint32 bits)
-{
-    return QByteArray::number(bits, 16).toUpper().rightJustified(8, '0');
-}
 
 // The rule as written: each name from code 1 to 31, then NUL, replaced everywhere left
 // to right; then the last four characters, the last one as byte 0.

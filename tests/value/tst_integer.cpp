@@ -2,6 +2,8 @@
 // text, and that every view reads back to the value it shows.
 #include "forms.h"
 
+#include "bytes.h"
+
 #include <QtTest>
 
 #include <cstdint>
@@ -13,11 +15,6 @@ namespace {
 // A fallback no valid text in these tables gives, so that "gave the fallback" and
 // "read a zero" cannot be confused.
 constexpr std::int32_t Fallback = 0x5A5A;
-
-std::string Bytes(const QByteArray &text)
-{
-    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
-}
 
 std::int32_t Int(quint32 bits)
 {

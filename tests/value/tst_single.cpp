@@ -2,6 +2,8 @@
 // and rounding ParseSingle accepts, and ParseSingle against a plain from_chars model.
 #include "forms.h"
 
+#include "bytes.h"
+
 #include <QtTest>
 
 #include <bit>
@@ -13,16 +15,6 @@
 using namespace orlet;
 
 namespace {
-
-std::string Bytes(const QByteArray &text)
-{
-    return std::string(text.constData(), static_cast<std::size_t>(text.size()));
-}
-
-QByteArray Hex(quint32 bits)
-{
-    return QByteArray::number(bits, 16).toUpper().rightJustified(8, '0');
-}
 
 // What the rules say for a well-formed decimal text with "." : the number correctly
 // rounded to double, then to single; failing from 2^128 - 2^103 on.
