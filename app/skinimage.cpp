@@ -1,6 +1,8 @@
 #include "skinimage.h"
 
-#include <QBitmap>
+#include <QList>
+
+#include <algorithm>
 #include <cstdint>
 #include <QFile>
 #include <QResource>
@@ -63,9 +65,16 @@ QImage SkinImage::readBitmap(const QString& path)
     if (headerSize < InfoHeader || planes != 1 || depth != 24 || compression != 0 || width <= 0
         || width > 16384 || rows == 0 || rows > 16384 || offset > size || size - offset < stride * rows)
         return QImage::fromData(bytes, int(size));
-    // Rows are BGR, padded to four bytes; a positive height stores them bottom-up.
-    const QImage view(bytes + offset, width, int(rows), int(stride), QImage::Format_BGR888);
-    return height > 0 ? view.mirrored(false, true) : view.copy();
+    // Rows are BGR, padded to four bytes; a positive height stores them bottom-up. Converted in
+    // one pass to the format the window paints and the outline reads, so neither converts again.
+    QImage picture(width, int(rows), QImage::Format_RGB32);
+    for (int y = 0; y < int(rows); ++y) {
+        const uchar* in = bytes + offset + stride * (height > 0 ? rows - 1 - y : y);
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < width; ++x, in += 3)
+            out[x] = qRgb(in[2], in[1], in[0]);
+    }
+    return picture;
 }
 
 QRegion SkinImage::outlineOf(const QImage& picture)
@@ -74,14 +83,45 @@ QRegion SkinImage::outlineOf(const QImage& picture)
         return {};
     // Only the three colour bytes count: drop alpha from both sides before comparing.
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    const QRgb key = rgb.pixel(0, rgb.height() - 1);
-    return QRegion(QBitmap::fromImage(rgb.createMaskFromColor(key, Qt::MaskInColor)));
+    const QRgb key = rgb.pixel(0, rgb.height() - 1) & RGB_MASK;
+    // One rectangle per run of non-key pixels, rows that repeat the row above merged into one
+    // band: the banded, coalesced form QRegion keeps, so it takes the rectangles as they are
+    // (far cheaper than going through a bitmap).
+    QList<QRect> runs;
+    qsizetype band = 0;   // first rectangle of the band the last row went into
+    const int width = rgb.width();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        const qsizetype start = runs.size();
+        for (int x = 0; x < width;) {
+            while (x < width && (row[x] & RGB_MASK) == key)
+                ++x;
+            const int left = x;
+            while (x < width && (row[x] & RGB_MASK) != key)
+                ++x;
+            if (x > left)
+                runs.append(QRect(left, y, x - left, 1));
+        }
+        const qsizetype count = runs.size() - start;
+        const bool repeats = count > 0 && start - band == count && runs[band].bottom() == y - 1
+            && std::equal(runs.cbegin() + band, runs.cbegin() + start, runs.cbegin() + start,
+                          [](const QRect& a, const QRect& b) { return a.left() == b.left() && a.width() == b.width(); });
+        if (repeats) {
+            runs.resize(start);
+            for (qsizetype i = band; i < start; ++i)
+                runs[i].setBottom(y);
+        } else if (count > 0) {
+            band = start;
+        }
+    }
+    QRegion outline;
+    outline.setRects(runs.constData(), int(runs.size()));
+    return outline;
 }
 
 void SkinImage::setPicture(const QImage& picture)
 {
-    picture_ = picture;
-    pixmap_ = QPixmap::fromImage(picture);
+    picture_ = picture.convertToFormat(QImage::Format_RGB32);   // no copy for the skin
     if (!picture.isNull()) {
         // The window takes the picture's size; nothing else may set it.
         if (QWidget* form = parentWidget())
@@ -112,10 +152,10 @@ void SkinImage::resizeEvent(QResizeEvent*)
 
 void SkinImage::paintEvent(QPaintEvent* event)
 {
-    if (pixmap_.isNull())
+    if (picture_.isNull())
         return;
     QPainter painter(this);
-    painter.drawPixmap(event->rect(), pixmap_, event->rect());
+    painter.drawImage(event->rect(), picture_, event->rect());
 }
 
 void SkinImage::mousePressEvent(QMouseEvent* event)

@@ -1,6 +1,6 @@
 #pragma once
 #include <QImage>
-#include <QPixmap>
+#include <QImage>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
@@ -39,7 +39,6 @@ private:
     void applyOutline();
 
     QImage picture_;
-    QPixmap pixmap_;         // the picture ready to paint
     QSize outlineSize_;
     int outlineBuilds_ = 0;
     bool pressed_ = false;   // a button went down on the skin and none came up since
