@@ -15,9 +15,9 @@ constexpr bool IsDigit(char c)
 }
 
 // Adds the decimal digits from p on to `digits` (wrapping past 2^64, which only texts of
-// more than 19 significant digits reach) and returns the end of the digits. Eight digits
-// at a time where the bytes allow, as one 64-bit word.
-const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
+// more than 19 digits reach) and returns the end of the digits. Eight digits at a time
+// where the bytes allow, as one 64-bit word. Inline: the call cost as much as the work.
+inline const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
 {
     if constexpr (std::endian::native == std::endian::little) {
         while (end - p >= 8) {
@@ -154,15 +154,16 @@ std::uint64_t Digits18(std::uint32_t magnitudeBits, int &exponent)
     return scaled.rounded;
 }
 
-// 5^q for q = -65..39 as a 128-bit significand with its top bit set and a power of
-// two: 5^q ~ significand * 2^power. Positive powers are exact; negative ones are cut
-// toward zero at every division, which leaves them below the true value by less than
-// 2^-120 relative. That range holds every N * 10^q with N below 10^19 that can end
-// between the smallest subnormal's half and the largest finite single.
+// 5^q for q = -65..39 as a 64-bit significand with its top bit set and a power of
+// two: 5^q ~ significand * 2^power. Worked out on 128 bits (exact for positive powers,
+// cut toward zero at every division for negative ones, below the true value by less
+// than 2^-120 relative), then cut to the top 64 bits: below the true value by less than
+// two units of the last bit. That range holds every N * 10^q with N below 10^19 that
+// can end between the smallest subnormal's half and the largest finite single.
 constexpr int MinScaled = -65;
 constexpr int MaxScaled = 39;
 struct Pow5Approx {
-    Uint128 significand;
+    std::uint64_t significand;
     int power;
 };
 constexpr auto Pow5Table = [] {
@@ -172,7 +173,8 @@ constexpr auto Pow5Table = [] {
         int top = 127;
         while ((exact >> top) == 0)
             --top;
-        table[static_cast<std::size_t>(q - MinScaled)] = {exact << (127 - top), top - 127};
+        table[static_cast<std::size_t>(q - MinScaled)] = {static_cast<std::uint64_t>((exact << (127 - top)) >> 64),
+                                                          top - 63};
     }
     Uint128 v = static_cast<Uint128>(1) << 127;
     int power = -127;
@@ -182,7 +184,7 @@ constexpr auto Pow5Table = [] {
         const int shift = (quotient >> 125) != 0 ? 2 : 3;
         v = (quotient << shift) + (remainder << shift) / 5;
         power -= shift;
-        table[static_cast<std::size_t>(q - MinScaled)] = {v, power};
+        table[static_cast<std::size_t>(q - MinScaled)] = {static_cast<std::uint64_t>(v >> 64), power + 64};
     }
     return table;
 }();
@@ -192,7 +194,7 @@ enum class Outcome { Bits, Fails, Unsure };
 // N * 10^q rounded to single through double, for 0 < N < 2^64, decided from a 64-bit
 // approximation wherever the double rounding cannot matter; Unsure when the value lies
 // too close to a midpoint between two singles (or to the smallest subnormal's half).
-Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &bits)
+inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &bits)
 {
     if (q > MaxScaled)
         return Outcome::Fails; // at least 10^40
@@ -203,10 +205,10 @@ Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &bits)
     const Pow5Approx &p5 = Pow5Table[static_cast<std::size_t>(q - MinScaled)];
     const int lz = std::countl_zero(n);
     const std::uint64_t normal = n << lz;
-    const Uint128 high = static_cast<Uint128>(normal) * static_cast<std::uint64_t>(p5.significand >> 64);
-    const Uint128 low = static_cast<Uint128>(normal) * static_cast<std::uint64_t>(p5.significand);
-    const std::uint64_t top = static_cast<std::uint64_t>((high + (low >> 64)) >> 64); // >= 2^62
-    const int g = 128 + p5.power + static_cast<int>(q) - lz; // N * 10^q ~ top * 2^g
+    // One 64-bit product is enough: the cut table and the dropped low half leave `top`
+    // below the exact value by less than three units, far inside the margin below.
+    const std::uint64_t top = static_cast<std::uint64_t>((static_cast<Uint128>(normal) * p5.significand) >> 64); // >= 2^62
+    const int g = 64 + p5.power + static_cast<int>(q) - lz; // N * 10^q ~ top * 2^g
     const int msb = 63 - std::countl_zero(top);
     const int binaryExponent = msb + g;
     if (binaryExponent > 127)
@@ -243,6 +245,93 @@ constexpr char DigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// A text that has passed the syntax, as far as ParseRare needs it.
+struct Number {
+    const char *begin;     // the first integer digit, or the separator
+    const char *end;       // past the exponent's digits, or past the mantissa without them
+    const char *mantissaEnd;
+    const char *separator; // null without one
+    std::ptrdiff_t integerDigits;
+    int exponent;
+    std::ptrdiff_t scale; // exponent minus the fraction digits
+    std::uint64_t digits; // the digits as one integer, wrapped past 2^64
+};
+
+// What the 64-bit scaling leaves open: more than 19 digits, exponents outside its
+// table, values too near a rounding midpoint. Kept out of line so that the common path
+// carries none of it.
+[[gnu::noinline]] std::optional<std::int32_t> ParseRare(const Number &number, bool negative, char decimalSeparator)
+{
+    // Leading zeros, the fraction's too when the integer part has none other, count as
+    // no digits: the accumulated integer is exact up to 19 of the rest.
+    std::ptrdiff_t significant = 0;
+    const char *d = number.begin;
+    while (d < number.mantissaEnd && (*d == '0' || d == number.separator))
+        ++d;
+    if (d < number.mantissaEnd)
+        significant = (number.mantissaEnd - d) - (number.separator != nullptr && d < number.separator ? 1 : 0);
+
+    const std::uint64_t digits = number.digits;
+    const std::ptrdiff_t scale = number.scale;
+    double value = 0.0;
+    constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::uint32_t magnitudeBits = 0;
+    if (significant == 0) {
+        // Only zeros, or no digit at all ("." and "-." are zeros too).
+    } else if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        // Both operands are exact doubles, so one correctly rounded operation gives the
+        // correctly rounded value of the decimal number.
+        const double dd = static_cast<double>(digits);
+        value = scale < 0 ? dd / Pow10[-scale] : dd * Pow10[scale];
+    } else if (const Outcome outcome = significant <= 19 ? ScaleToSingle(digits, scale, magnitudeBits) : Outcome::Unsure;
+               outcome != Outcome::Unsure) {
+        if (outcome == Outcome::Fails)
+            return std::nullopt;
+        return static_cast<std::int32_t>(magnitudeBits | (negative ? 0x80000000u : 0u));
+    } else {
+        // from_chars reads only "." as the separator: hand it a copy otherwise.
+        const char *first = number.begin;
+        const char *last = number.end;
+        std::string copy;
+        char local[64];
+        if (number.separator != nullptr && decimalSeparator != '.') {
+            const std::size_t length = static_cast<std::size_t>(number.end - number.begin);
+            char *buffer = local;
+            if (length > sizeof local) {
+                copy.assign(number.begin, number.end);
+                buffer = copy.data();
+            } else {
+                std::memcpy(buffer, number.begin, length);
+            }
+            buffer[number.separator - number.begin] = '.';
+            first = buffer;
+            last = buffer + length;
+        }
+        const auto [ptr, ec] = std::from_chars(first, last, value);
+        if (ec == std::errc::result_out_of_range) {
+            // Out of the double range one way or the other: the place of the first
+            // nonzero digit says which. Tiny numbers become zero, huge ones fail.
+            std::ptrdiff_t place = 0; // of the first nonzero digit, 0 for the units
+            if (number.separator == nullptr || d < number.separator)
+                place = number.integerDigits - 1 - (d - number.begin);
+            else
+                place = number.separator - d;
+            if (place + number.exponent >= 0)
+                return std::nullopt;
+            value = 0.0;
+        } else if (ec != std::errc() || ptr != last) {
+            return std::nullopt;
+        }
+    }
+    if (value >= SingleOverflow)
+        return std::nullopt;
+    float single = static_cast<float>(value);
+    if (negative)
+        single = -single;
+    return std::bit_cast<std::int32_t>(single);
+}
 
 } // namespace
 
@@ -318,40 +407,35 @@ std::string FormatSingle(std::int32_t bits, char decimalSeparator)
 
 std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSeparator)
 {
-    const char *p = text.data();
-    const char *const end = p + text.size();
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *p = begin;
 
     while (p < end && *p == ' ')
         ++p;
+    // Signs are branches although they are coin tosses: stepping p by a computed amount
+    // would hold every later read until this byte is in, which costs more than a miss.
     bool negative = false;
     if (p < end && (*p == '+' || *p == '-'))
         negative = *p++ == '-';
 
-    // The digits are gathered as they are scanned; up to 19 significant ones fit.
-    const char *const numberBegin = p;
-    while (p < end && *p == '0')
-        ++p;
-    const char *significantBegin = p;
+    // The digits are gathered as they are scanned; leading zeros add nothing, so up to
+    // 19 digits of any kind fit.
+    Number number{};
+    number.begin = p;
     std::uint64_t digits = 0;
     p = ReadDigits(p, end, digits);
-    std::ptrdiff_t significant = p - significantBegin;
-    const std::ptrdiff_t integerDigits = p - numberBegin;
-    const char *separator = nullptr;
+    number.integerDigits = p - number.begin;
     if (p < end && *p == decimalSeparator) {
-        separator = p++;
-        if (significant == 0) {
-            while (p < end && *p == '0')
-                ++p;
-        }
-        significantBegin = p;
+        number.separator = p++;
         p = ReadDigits(p, end, digits);
-        significant += p - significantBegin;
     }
-    if (p == numberBegin)
+    if (p == number.begin)
         return std::nullopt;
-    const char *const mantissaEnd = p;
-    const std::ptrdiff_t fractionDigits = separator != nullptr ? mantissaEnd - separator - 1 : 0;
-    const char *numberEnd = mantissaEnd;
+    number.mantissaEnd = p;
+    number.end = p;
+    const std::ptrdiff_t fractionDigits = number.separator != nullptr ? p - number.separator - 1 : 0;
+    const std::ptrdiff_t digitCount = number.integerDigits + fractionDigits;
     int exponent = 0;
     if (p < end && (*p == 'e' || *p == 'E')) {
         ++p;
@@ -363,76 +447,33 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
         while (p < end && IsDigit(*p) && exponent < 500)
             exponent = exponent * 10 + (*p++ - '0');
         if (p != exponentDigits)
-            numberEnd = p; // "1E" and "1E-" read as "1"
-        if (exponentNegative)
-            exponent = -exponent;
+            number.end = p; // "1E" and "1E-" read as "1"
+        // As likely negative as not: negated without a branch.
+        exponent = (exponent ^ -static_cast<int>(exponentNegative)) + static_cast<int>(exponentNegative);
     }
     while (p < end && *p == ' ')
         ++p;
     if (p != end)
         return std::nullopt;
 
-    double value = 0.0;
-    const std::ptrdiff_t scale = exponent - fractionDigits;
-    constexpr double Pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::uint32_t magnitudeBits = 0;
-    if (significant == 0) {
-        // Only zeros, or no digit at all ("." and "-." are zeros too).
-    } else if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-        // Both operands are exact doubles, so one correctly rounded operation gives the
-        // correctly rounded value of the decimal number.
-        const double d = static_cast<double>(digits);
-        value = scale < 0 ? d / Pow10[-scale] : d * Pow10[scale];
-    } else if (const Outcome outcome = significant <= 19 ? ScaleToSingle(digits, scale, magnitudeBits) : Outcome::Unsure;
-               outcome != Outcome::Unsure) {
-        if (outcome == Outcome::Fails)
+    number.exponent = exponent;
+    number.scale = exponent - fractionDigits;
+    number.digits = digits;
+    const std::uint32_t sign = negative ? 0x80000000u : 0u;
+    if (digitCount <= 19) {
+        if (digits == 0)
+            return static_cast<std::int32_t>(sign); // a zero keeps its sign
+        std::uint32_t magnitudeBits = 0;
+        switch (ScaleToSingle(digits, number.scale, magnitudeBits)) {
+        case Outcome::Bits:
+            return static_cast<std::int32_t>(magnitudeBits | sign);
+        case Outcome::Fails:
             return std::nullopt;
-        return static_cast<std::int32_t>(magnitudeBits | (negative ? 0x80000000u : 0u));
-    } else {
-        // from_chars reads only "." as the separator: hand it a copy otherwise.
-        const char *first = numberBegin;
-        const char *last = numberEnd;
-        std::string copy;
-        char local[64];
-        if (separator != nullptr && decimalSeparator != '.') {
-            const std::size_t length = static_cast<std::size_t>(numberEnd - numberBegin);
-            char *buffer = local;
-            if (length > sizeof local) {
-                copy.assign(numberBegin, numberEnd);
-                buffer = copy.data();
-            } else {
-                std::memcpy(buffer, numberBegin, length);
-            }
-            buffer[separator - numberBegin] = '.';
-            first = buffer;
-            last = buffer + length;
-        }
-        const auto [ptr, ec] = std::from_chars(first, last, value);
-        if (ec == std::errc::result_out_of_range) {
-            // Out of the double range one way or the other: the place of the first
-            // nonzero digit says which. Tiny numbers become zero, huge ones fail.
-            std::ptrdiff_t place = 0; // of the first nonzero digit, 0 for the units
-            const char *d = numberBegin;
-            while (d < mantissaEnd && (*d == '0' || d == separator))
-                ++d;
-            if (separator == nullptr || d < separator)
-                place = integerDigits - 1 - (d - numberBegin);
-            else
-                place = separator - d;
-            if (place + exponent >= 0)
-                return std::nullopt;
-            value = 0.0;
-        } else if (ec != std::errc() || ptr != last) {
-            return std::nullopt;
+        case Outcome::Unsure:
+            break;
         }
     }
-    if (value >= SingleOverflow)
-        return std::nullopt;
-    float single = static_cast<float>(value);
-    if (negative)
-        single = -single;
-    return std::bit_cast<std::int32_t>(single);
+    return ParseRare(number, negative, decimalSeparator);
 }
 
 } // namespace orlet

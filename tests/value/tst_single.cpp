@@ -241,6 +241,11 @@ void TestSingle::parseLongDigits_data()
     QTest::newRow("double midpoint") << doubleMidpoint << '.' << true << 0x4B800000u;
     QTest::newRow("double midpoint (300 zeros)1") << doubleMidpoint + zeros.left(300) + "1" << '.' << true
                                                   << 0x4B800001u;
+    // 2^64 and 2^64 * 10^-30: twenty digits whose 64-bit running total wraps to 0 must not
+    // read as zero.
+    QTest::newRow("18446744073709551616") << QByteArray("18446744073709551616") << '.' << true << 0x5F800000u;
+    QTest::newRow("18446744073709551616e-30") << QByteArray("18446744073709551616e-30") << '.' << true
+                                              << 0x2DA24260u;
 }
 
 void TestSingle::parseLongDigits()
