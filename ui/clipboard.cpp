@@ -119,9 +119,9 @@ void KeepClipboardAfterExit()
         // Wait until the keeper owns the clipboard (or has found a manager that Qt hands the text
         // to as it shuts down), so that the clipboard is never without an owner.
         pollfd readyFd{ready[0], POLLIN, 0};
-        char answer = 0;
+        char answer;
         if (poll(&readyFd, 1, 2000) > 0)
-            (void)!read(ready[0], &answer, 1);
+            (void)!read(ready[0], &answer, 1);   // the byte only says the keeper is ready
     }
     close(ready[0]);
 }

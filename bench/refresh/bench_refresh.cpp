@@ -4,15 +4,14 @@
 
 #include "edit.h"
 #include "forms.h"
-#include "spinedit.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
 #include <benchmark/benchmark.h>
 
 namespace {
-
-QApplication* app = nullptr;
 
 // Not flips every bit, so every view changes and the signed field nests once.
 void Refresh_AllViewsChange(benchmark::State& state)
@@ -51,9 +50,10 @@ void Reference_SetTexts(benchmark::State& state)
                                      orlet::FormatBin(v, 32), orlet::FormatSingle(v), orlet::FormatAscii(v)};
         for (int i = 0; i < 6; ++i)
             fields[i]->setText(QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size())));
-        for (int bit = 0; bit < 32; ++bit)
-            form.boxes[bit]->blockSignals(true), form.boxes[bit]->setChecked(v & (1 << bit)),
-                form.boxes[bit]->blockSignals(false);
+        for (int bit = 0; bit < 32; ++bit) {
+            const QSignalBlocker quiet(form.boxes[bit]);
+            form.boxes[bit]->setChecked(v & (1 << bit));
+        }
     }
 }
 BENCHMARK(Reference_SetTexts);
@@ -64,7 +64,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    app = &application;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
