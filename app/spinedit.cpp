@@ -1,6 +1,6 @@
 #include "spinedit.h"
 
-#include "forms.h"
+#include "value/forms.h"
 #include "spinbutton.h"
 
 #include <QKeyEvent>

@@ -2,7 +2,7 @@
 #include "clipboard.h"
 
 #include "codepage.h"
-#include "forms.h"
+#include "value/forms.h"
 #include "frmorlet.h"
 
 #include <QClipboard>

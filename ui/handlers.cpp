@@ -3,7 +3,7 @@
 
 #include "codepage.h"
 #include "edit.h"
-#include "forms.h"
+#include "value/forms.h"
 #include "skinimage.h"
 #include "spinbutton.h"
 #include "spinedit.h"

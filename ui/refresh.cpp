@@ -4,7 +4,7 @@
 #include "clickplayer.h"
 #include "codepage.h"
 #include "edit.h"
-#include "forms.h"
+#include "value/forms.h"
 #include "spinedit.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "ascii.h"
+#include "value/ascii.h"
 
 namespace orlet {
 

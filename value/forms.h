@@ -2,6 +2,6 @@
 // pure Format/Parse pair.
 #pragma once
 
-#include "ascii.h"
-#include "integer.h"
-#include "single.h"
+#include "value/ascii.h"
+#include "value/integer.h"
+#include "value/single.h"

@@ -1,4 +1,4 @@
-#include "integer.h"
+#include "value/integer.h"
 
 #include <algorithm>
 #include <charconv>

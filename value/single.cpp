@@ -1,4 +1,4 @@
-#include "single.h"
+#include "value/single.h"
 
 #include <array>
 #include <bit>

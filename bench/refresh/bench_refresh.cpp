@@ -3,7 +3,7 @@
 #include "frmorlet.h"
 
 #include "edit.h"
-#include "forms.h"
+#include "value/forms.h"
 
 #include <QApplication>
 #include <QCheckBox>

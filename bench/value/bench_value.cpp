@@ -1,7 +1,7 @@
 // The text forms against the standard library's own conversions on the same inputs:
 // FormatSingle beside std::to_chars(double, scientific, 17), ParseSingle beside
 // std::from_chars(double) reading the very texts FormatSingle wrote.
-#include "forms.h"
+#include "value/forms.h"
 
 #include <benchmark/benchmark.h>
 

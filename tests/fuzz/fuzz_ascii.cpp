@@ -1,6 +1,6 @@
 // ParseAscii against the literal name-by-name replacement, and the string text of its
 // result reads back to it, but for the twelve values that spell a two-letter name.
-#include "forms.h"
+#include "value/forms.h"
 #include "property.h"
 #include "reference.h"
 

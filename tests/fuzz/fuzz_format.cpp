@@ -1,7 +1,7 @@
 // Four bytes, most significant first, as the value: every formatter's text against printf
 // or the reference, its length and alphabet, and its reading back through its own parse.
 // A fifth byte, when present, picks the digit counts of the hexadecimal and octal forms.
-#include "forms.h"
+#include "value/forms.h"
 #include "property.h"
 #include "reference.h"
 

@@ -1,6 +1,6 @@
 // ParseInteger, ParseHexText and TrimText against the reference, and the canonical
 // texts of every value they give read back to that value.
-#include "forms.h"
+#include "value/forms.h"
 #include "property.h"
 #include "reference.h"
 

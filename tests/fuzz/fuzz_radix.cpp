@@ -1,6 +1,6 @@
 // ParseOct and ParseBin against the reference, with two fallbacks, and the eleven octal
 // and 32 binary digits of their results read back.
-#include "forms.h"
+#include "value/forms.h"
 #include "property.h"
 #include "reference.h"
 

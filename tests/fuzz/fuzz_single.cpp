@@ -1,7 +1,7 @@
 // ParseSingle with "." and "," as the separator: agrees with the reference (exact decimal
 // rounded to double, then to single), never gives NaN, and every accepted text gives the
 // same bits again through FormatSingle (negative zero coming back as zero).
-#include "forms.h"
+#include "value/forms.h"
 #include "property.h"
 #include "reference.h"
 

@@ -1,5 +1,5 @@
 // ParseUnsigned against the reference, and the unsigned text of its result reads back.
-#include "forms.h"
+#include "value/forms.h"
 #include "property.h"
 #include "reference.h"
 

@@ -3,7 +3,7 @@
 #include "clickplayer.h"
 #include "codepage.h"
 #include "edit.h"
-#include "forms.h"
+#include "value/forms.h"
 #include "frmorlet.h"
 #include "glyphbutton.h"
 #include "skinimage.h"

@@ -3,7 +3,7 @@
 // its text unchanged (negative zero as zero), NAN and INF texts must fail, and the text
 // must equal the one built from std::to_chars' 18 correctly rounded digits (checked on
 // the positive half; a negative pattern's text must start with "-").
-#include "forms.h"
+#include "value/forms.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 // The ASCII string form: the name table, the texts FormatAscii writes, how ParseAscii
 // replaces names and keeps the last four characters, and the round trip.
-#include "forms.h"
+#include "value/forms.h"
 
 #include "bytes.h"
 

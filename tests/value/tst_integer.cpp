@@ -1,6 +1,6 @@
 // The integer text forms: what each view shows, how each parse reads typed and pasted
 // text, and that every view reads back to the value it shows.
-#include "forms.h"
+#include "value/forms.h"
 
 #include "bytes.h"
 

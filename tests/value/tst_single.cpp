@@ -1,6 +1,6 @@
 // The floating-point text form: the digits and layout FormatSingle writes, the syntax
 // and rounding ParseSingle accepts, and ParseSingle against a plain from_chars model.
-#include "forms.h"
+#include "value/forms.h"
 
 #include "bytes.h"
 
