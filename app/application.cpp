@@ -1,6 +1,6 @@
-#include "application.h"
+#include "app/application.h"
 
-#include "errorbox.h"
+#include "shell/errorbox.h"
 
 #include <exception>
 

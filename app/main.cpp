@@ -1,7 +1,7 @@
-#include "application.h"
-#include "errorbox.h"
-#include "frmorlet.h"
-#include "clipboard.h"
+#include "app/application.h"
+#include "shell/errorbox.h"
+#include "ui/frmorlet.h"
+#include "keeper/handover.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "ui/codepage.h"
 
 #include <array>
 

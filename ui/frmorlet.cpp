@@ -1,12 +1,12 @@
-#include "frmorlet.h"
+#include "ui/frmorlet.h"
 
-#include "clickplayer.h"
-#include "codepage.h"
-#include "edit.h"
-#include "skinimage.h"
-#include "spinbutton.h"
-#include "spinedit.h"
-#include "glyphbutton.h"
+#include "click/clickplayer.h"
+#include "ui/codepage.h"
+#include "shell/edit.h"
+#include "shell/skinimage.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
+#include "shell/glyphbutton.h"
 
 #include <QAction>
 #include <QApplication>

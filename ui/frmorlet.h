@@ -1,5 +1,5 @@
 #pragma once
-#include "storedform.h"
+#include "shell/storedform.h"
 #include <QWidget>
 #include <cstdint>
 

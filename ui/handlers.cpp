@@ -1,12 +1,12 @@
 // How the user changes the value: the read routines, the commands and the control handlers.
-#include "frmorlet.h"
+#include "ui/frmorlet.h"
 
-#include "codepage.h"
-#include "edit.h"
+#include "ui/codepage.h"
+#include "shell/edit.h"
 #include "value/forms.h"
-#include "skinimage.h"
-#include "spinbutton.h"
-#include "spinedit.h"
+#include "shell/skinimage.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 // The one routine that writes the value into every view.
-#include "frmorlet.h"
+#include "ui/frmorlet.h"
 
-#include "clickplayer.h"
-#include "codepage.h"
-#include "edit.h"
+#include "click/clickplayer.h"
+#include "ui/codepage.h"
+#include "shell/edit.h"
 #include "value/forms.h"
-#include "spinedit.h"
+#include "shell/spinedit.h"
 
 #include <QCheckBox>
 

@@ -1,8 +1,8 @@
 // The cost of one refresh of every view, offscreen, beside the bare cost of writing the same
 // fields' texts with Qt: the reference that shows what the refresh adds.
-#include "frmorlet.h"
+#include "ui/frmorlet.h"
 
-#include "edit.h"
+#include "shell/edit.h"
 #include "value/forms.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The control layer: typing limits, the exit and key signals, the signed field's stepping, the
 // spin arrows' repeat and focus, the glyph buttons.
-#include "edit.h"
-#include "glyphbutton.h"
-#include "spinbutton.h"
-#include "spinedit.h"
+#include "shell/edit.h"
+#include "shell/glyphbutton.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -42,7 +42,7 @@ struct TwoEdits {
 
 } // namespace
 
-class ControlsTest : public QObject {
+class TestShellControls : public QObject {
     Q_OBJECT
 private slots:
     void typingIsLimited_data();
@@ -72,7 +72,7 @@ private slots:
     void glyphButtonTakesFocusBeforeClick();
 };
 
-void ControlsTest::typingIsLimited_data()
+void TestShellControls::typingIsLimited_data()
 {
     QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("upperCase");
@@ -91,7 +91,7 @@ void ControlsTest::typingIsLimited_data()
                               << "0123456789012345678901234567890123456789";
 }
 
-void ControlsTest::typingIsLimited()
+void TestShellControls::typingIsLimited()
 {
     QFETCH(int, limit);
     QFETCH(bool, upperCase);
@@ -111,7 +111,7 @@ void ControlsTest::typingIsLimited()
 
 // The stock field inserts more than printable characters (format characters, pairs of
 // surrogates); each must still count against the limit, as one character.
-void ControlsTest::keysOfEveryKindAreLimited_data()
+void TestShellControls::keysOfEveryKindAreLimited_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("key");
@@ -124,7 +124,7 @@ void ControlsTest::keysOfEveryKindAreLimited_data()
     QTest::newRow("euro into the last place") << "1234567" << QString(QChar(0x20AC)) << QString::fromUtf8("1234567\u20AC");
 }
 
-void ControlsTest::keysOfEveryKindAreLimited()
+void TestShellControls::keysOfEveryKindAreLimited()
 {
     QFETCH(QString, start);
     QFETCH(QString, key);
@@ -138,14 +138,14 @@ void ControlsTest::keysOfEveryKindAreLimited()
     QCOMPARE(edit.text(), expected);
 }
 
-void ControlsTest::pasteIsLimited_data()
+void TestShellControls::pasteIsLimited_data()
 {
     QTest::addColumn<QKeySequence>("keys");
     QTest::newRow("Ctrl+V") << QKeySequence(Qt::CTRL | Qt::Key_V);
     QTest::newRow("Shift+Insert") << QKeySequence(Qt::SHIFT | Qt::Key_Insert);
 }
 
-void ControlsTest::pasteIsLimited()
+void TestShellControls::pasteIsLimited()
 {
     QFETCH(QKeySequence, keys);
     QGuiApplication::clipboard()->setText(QStringLiteral("abcdefghijkl"));
@@ -162,7 +162,7 @@ void ControlsTest::pasteIsLimited()
     QCOMPARE(edit.text(), QStringLiteral("ABCDEFG2"));
 }
 
-void ControlsTest::contextMenuPasteIsLimited()
+void TestShellControls::contextMenuPasteIsLimited()
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("123456"));
     Edit edit;
@@ -184,7 +184,7 @@ void ControlsTest::contextMenuPasteIsLimited()
     menu->close();
 }
 
-void ControlsTest::dropAndInputMethodAreLimited()
+void TestShellControls::dropAndInputMethodAreLimited()
 {
     // Qt delivers drops only from a running drag; the handler is called as that delivery would.
     struct DropEdit : Edit {
@@ -210,7 +210,7 @@ void ControlsTest::dropAndInputMethodAreLimited()
     QCOMPARE(edit.text(), QStringLiteral("12XY"));
 }
 
-void ControlsTest::programTextIsNeverCut()
+void TestShellControls::programTextIsNeverCut()
 {
     Edit nibble;
     nibble.setInputLimit(1);
@@ -223,7 +223,7 @@ void ControlsTest::programTextIsNeverCut()
     QCOMPARE(single.text(), QStringLiteral("-1.40129846432482E-45"));
 }
 
-void ControlsTest::exitedOnlyForMovesInsideTheWindow_data()
+void TestShellControls::exitedOnlyForMovesInsideTheWindow_data()
 {
     QTest::addColumn<Qt::FocusReason>("reason");
     QTest::addColumn<bool>("exits");
@@ -235,7 +235,7 @@ void ControlsTest::exitedOnlyForMovesInsideTheWindow_data()
     QTest::newRow("popup") << Qt::PopupFocusReason << false;
 }
 
-void ControlsTest::exitedOnlyForMovesInsideTheWindow()
+void TestShellControls::exitedOnlyForMovesInsideTheWindow()
 {
     QFETCH(Qt::FocusReason, reason);
     QFETCH(bool, exits);
@@ -246,7 +246,7 @@ void ControlsTest::exitedOnlyForMovesInsideTheWindow()
     QCOMPARE(exited.count(), exits ? 1 : 0);
 }
 
-void ControlsTest::exitedWhenFocusMovesToAnotherControl()
+void TestShellControls::exitedWhenFocusMovesToAnotherControl()
 {
     TwoEdits form;
     Activate(&form.window);
@@ -261,7 +261,7 @@ void ControlsTest::exitedWhenFocusMovesToAnotherControl()
     QCOMPARE(secondExited.count(), 1);
 }
 
-void ControlsTest::keyDownComesBeforeTheFieldReacts()
+void TestShellControls::keyDownComesBeforeTheFieldReacts()
 {
     Edit edit;
     QStringList seen;
@@ -278,7 +278,7 @@ void ControlsTest::keyDownComesBeforeTheFieldReacts()
     QCOMPARE(edit.text(), QStringLiteral("7*"));  // the keys still reached the field
 }
 
-void ControlsTest::spinEditSteps_data()
+void TestShellControls::spinEditSteps_data()
 {
     QTest::addColumn<QString>("start");
     QTest::addColumn<int>("steps");
@@ -292,7 +292,7 @@ void ControlsTest::spinEditSteps_data()
     QTest::newRow("not a number") << "abc" << -1 << "-1";
 }
 
-void ControlsTest::spinEditSteps()
+void TestShellControls::spinEditSteps()
 {
     QFETCH(QString, start);
     QFETCH(int, steps);
@@ -305,7 +305,7 @@ void ControlsTest::spinEditSteps()
     QCOMPARE(changed.count(), 1);
 }
 
-void ControlsTest::spinEditKeysAndArrowsStep()
+void TestShellControls::spinEditKeysAndArrowsStep()
 {
     QWidget window;
     auto* other = new Edit(&window);
@@ -360,7 +360,7 @@ struct NibblePair {
 
 } // namespace
 
-void ControlsTest::spinButtonQuickClickStepsOnce()
+void TestShellControls::spinButtonQuickClickStepsOnce()
 {
     NibblePair pair;
     Activate(&pair.window);
@@ -375,7 +375,7 @@ void ControlsTest::spinButtonQuickClickStepsOnce()
     QCOMPARE(pair.downs, 1);
 }
 
-void ControlsTest::spinButtonReleasedOutsideDoesNothing()
+void TestShellControls::spinButtonReleasedOutsideDoesNothing()
 {
     NibblePair pair;
     Activate(&pair.window);
@@ -389,7 +389,7 @@ void ControlsTest::spinButtonReleasedOutsideDoesNothing()
     QCOMPARE(pair.downs, 0);
 }
 
-void ControlsTest::spinButtonRepeats()
+void TestShellControls::spinButtonRepeats()
 {
     NibblePair pair;
     Activate(&pair.window);
@@ -413,7 +413,7 @@ void ControlsTest::spinButtonRepeats()
     QCOMPARE(SpinButton::RepeatMs, 100);
 }
 
-void ControlsTest::spinButtonNeverTakesFocus()
+void TestShellControls::spinButtonNeverTakesFocus()
 {
     NibblePair pair;
     pair.button->setFocusControl(nullptr);
@@ -425,7 +425,7 @@ void ControlsTest::spinButtonNeverTakesFocus()
     QCOMPARE(pair.button->focusPolicy(), Qt::NoFocus);
 }
 
-void ControlsTest::glyphKeyColourIsTransparent()
+void TestShellControls::glyphKeyColourIsTransparent()
 {
     QImage glyph(16, 16, QImage::Format_RGB888);
     glyph.fill(Qt::white);
@@ -447,7 +447,7 @@ void ControlsTest::glyphKeyColourIsTransparent()
     QVERIFY(!button.icon().isNull());
 }
 
-void ControlsTest::glyphButtonTakesFocusBeforeClick()
+void TestShellControls::glyphButtonTakesFocusBeforeClick()
 {
     QWidget window;
     auto* field = new Edit(&window);
@@ -466,5 +466,5 @@ void ControlsTest::glyphButtonTakesFocusBeforeClick()
     QCOMPARE(button->focusPolicy(), Qt::StrongFocus);
 }
 
-QTEST_MAIN(ControlsTest)
+QTEST_MAIN(TestShellControls)
 #include "tst_controls.moc"

@@ -1,14 +1,14 @@
 // The real main form, driven offscreen as a user would: every view after every action, the click
 // count per refresh, and the guard flags.
-#include "clickplayer.h"
-#include "codepage.h"
-#include "edit.h"
+#include "click/clickplayer.h"
+#include "ui/codepage.h"
+#include "shell/edit.h"
 #include "value/forms.h"
-#include "frmorlet.h"
-#include "glyphbutton.h"
-#include "skinimage.h"
-#include "spinbutton.h"
-#include "spinedit.h"
+#include "ui/frmorlet.h"
+#include "shell/glyphbutton.h"
+#include "shell/skinimage.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,7 +32,7 @@ QString Q(const std::string& s)
 
 } // namespace
 
-class TestForm : public QObject {
+class TestUiForm : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TfrmOrlet> form;
@@ -484,5 +484,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestForm)
+QTEST_MAIN(TestUiForm)
 #include "tst_form.moc"

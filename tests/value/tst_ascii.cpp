@@ -48,7 +48,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> TwoLetterNameValues()
 
 } // namespace
 
-class TestAscii : public QObject
+class TestValueAscii : public QObject
 {
     Q_OBJECT
 
@@ -65,7 +65,7 @@ private slots:
     void roundTripSweep();
 };
 
-void TestAscii::controlNames()
+void TestValueAscii::controlNames()
 {
     const char *const expected[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
                                       "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
@@ -74,7 +74,7 @@ void TestAscii::controlNames()
         QCOMPARE(ControlNames[code], std::string_view(expected[code]));
 }
 
-void TestAscii::format_data()
+void TestValueAscii::format_data()
 {
     QTest::addColumn<quint32>("value");
     QTest::addColumn<QByteArray>("text");
@@ -93,14 +93,14 @@ void TestAscii::format_data()
     QTest::newRow("5B43525D") << 0x5B43525Du << QByteArray("[CR]");
 }
 
-void TestAscii::format()
+void TestValueAscii::format()
 {
     QFETCH(quint32, value);
     QFETCH(QByteArray, text);
     QCOMPARE(FormatAscii(static_cast<std::int32_t>(value)), Bytes(text));
 }
 
-void TestAscii::parse_data()
+void TestValueAscii::parse_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<quint32>("value");
@@ -137,14 +137,14 @@ void TestAscii::parse_data()
     QTest::newRow("\\xFF[NUL]\\xFE") << QByteArray("\xFF[NUL]\xFE") << 0x00FF00FEu;
 }
 
-void TestAscii::parse()
+void TestValueAscii::parse()
 {
     QFETCH(QByteArray, text);
     QFETCH(quint32, value);
     QCOMPARE(Hex(static_cast<quint32>(ParseAscii(Bytes(text)))), Hex(value));
 }
 
-void TestAscii::parseMatchesLiteralRule()
+void TestValueAscii::parseMatchesLiteralRule()
 {
     // Texts made of brackets and the letters and digits of the names, so that names,
     // near-names and nested brackets turn up often.
@@ -162,7 +162,7 @@ void TestAscii::parseMatchesLiteralRule()
     QCOMPARE(mismatches, 0);
 }
 
-void TestAscii::roundTripSweep()
+void TestValueAscii::roundTripSweep()
 {
     for (const auto &[value, code] : TwoLetterNameValues())
         QCOMPARE(Hex(static_cast<quint32>(ParseAscii(FormatAscii(static_cast<std::int32_t>(value))))), Hex(code));
@@ -207,5 +207,5 @@ void TestAscii::roundTripSweep()
     QCOMPARE(exceptionsSeen.load(), 0xFFFu);
 }
 
-QTEST_APPLESS_MAIN(TestAscii)
+QTEST_APPLESS_MAIN(TestValueAscii)
 #include "tst_ascii.moc"

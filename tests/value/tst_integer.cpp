@@ -23,7 +23,7 @@ std::int32_t Int(quint32 bits)
 
 } // namespace
 
-class TestInteger : public QObject
+class TestValueInteger : public QObject
 {
     Q_OBJECT
 
@@ -55,7 +55,7 @@ private slots:
     void roundTrips();
 };
 
-void TestInteger::views_data()
+void TestValueInteger::views_data()
 {
     QTest::addColumn<quint32>("value");
     QTest::addColumn<QByteArray>("hex");
@@ -93,7 +93,7 @@ void TestInteger::views_data()
                               << QByteArray("11011110101011011011111011101111");
 }
 
-void TestInteger::views()
+void TestValueInteger::views()
 {
     QFETCH(quint32, value);
     QFETCH(QByteArray, hex);
@@ -111,7 +111,7 @@ void TestInteger::views()
     QCOMPARE(FormatBin(v, 32), Bytes(bin));
 }
 
-void TestInteger::digitCounts_data()
+void TestValueInteger::digitCounts_data()
 {
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<quint32>("value");
@@ -137,7 +137,7 @@ void TestInteger::digitCounts_data()
     QTest::newRow("bin 0000002A, 11") << QByteArray("bin") << 42u << 11 << QByteArray("00000000000");
 }
 
-void TestInteger::digitCounts()
+void TestValueInteger::digitCounts()
 {
     QFETCH(QByteArray, form);
     QFETCH(quint32, value);
@@ -149,14 +149,14 @@ void TestInteger::digitCounts()
     QCOMPARE(written, Bytes(text));
 }
 
-void TestInteger::nibbleText()
+void TestValueInteger::nibbleText()
 {
     const char digits[] = "0123456789ABCDEF";
     for (int nibble = 0; nibble < 16; ++nibble)
         QCOMPARE(NibbleText(nibble), (std::string{' ', digits[nibble]}));
 }
 
-void TestInteger::trimText_data()
+void TestValueInteger::trimText_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<QByteArray>("trimmed");
@@ -171,14 +171,14 @@ void TestInteger::trimText_data()
     QTest::newRow("\\xA0 7 \\xA0") << QByteArray("\xA0 7 \xA0") << QByteArray("\xA0 7 \xA0");
 }
 
-void TestInteger::trimText()
+void TestValueInteger::trimText()
 {
     QFETCH(QByteArray, text);
     QFETCH(QByteArray, trimmed);
     QCOMPARE(TrimText(Bytes(text)), Bytes(trimmed));
 }
 
-void TestInteger::parseInteger_data()
+void TestValueInteger::parseInteger_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<bool>("valid");
@@ -246,7 +246,7 @@ void TestInteger::parseInteger_data()
     invalid("\\xB5 (5 with bit 7)", "\xB5");
 }
 
-void TestInteger::parseInteger()
+void TestValueInteger::parseInteger()
 {
     QFETCH(QByteArray, text);
     QFETCH(bool, valid);
@@ -254,7 +254,7 @@ void TestInteger::parseInteger()
     QCOMPARE(ParseInteger(Bytes(text), Fallback), valid ? Int(value) : Fallback);
 }
 
-void TestInteger::parseHexText_data()
+void TestValueInteger::parseHexText_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<quint32>("value");
@@ -279,14 +279,14 @@ void TestInteger::parseHexText_data()
     QTest::newRow("\\xC1 (A with bit 7)") << QByteArray("\xC1") << 0u;
 }
 
-void TestInteger::parseHexText()
+void TestValueInteger::parseHexText()
 {
     QFETCH(QByteArray, text);
     QFETCH(quint32, value);
     QCOMPARE(ParseHexText(Bytes(text)), Int(value));
 }
 
-void TestInteger::parseUnsigned_data()
+void TestValueInteger::parseUnsigned_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<quint32>("value");
@@ -319,14 +319,14 @@ void TestInteger::parseUnsigned_data()
     QTest::newRow("\\x1C" "7") << QByteArray("\x1C" "7") << 0u;
 }
 
-void TestInteger::parseUnsigned()
+void TestValueInteger::parseUnsigned()
 {
     QFETCH(QByteArray, text);
     QFETCH(quint32, value);
     QCOMPARE(ParseUnsigned(Bytes(text)), Int(value));
 }
 
-void TestInteger::parseOctBin_data()
+void TestValueInteger::parseOctBin_data()
 {
     QTest::addColumn<QByteArray>("form");
     QTest::addColumn<QByteArray>("text");
@@ -360,7 +360,7 @@ void TestInteger::parseOctBin_data()
     row("bin", "\\xB1 (1 with bit 7)", "\xB1", false, 0u);
 }
 
-void TestInteger::parseOctBin()
+void TestValueInteger::parseOctBin()
 {
     QFETCH(QByteArray, form);
     QFETCH(QByteArray, text);
@@ -370,7 +370,7 @@ void TestInteger::parseOctBin()
     QCOMPARE(read, valid ? Int(value) : Fallback);
 }
 
-void TestInteger::roundTrips()
+void TestValueInteger::roundTrips()
 {
     // 3000017 steps of a prime stride cover the 32-bit range evenly; the ends and the
     // sign boundary are added by hand.
@@ -392,5 +392,5 @@ void TestInteger::roundTrips()
     }
 }
 
-QTEST_APPLESS_MAIN(TestInteger)
+QTEST_APPLESS_MAIN(TestValueInteger)
 #include "tst_integer.moc"

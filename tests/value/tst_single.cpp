@@ -34,7 +34,7 @@ std::optional<std::int32_t> Model(const std::string &text)
 
 } // namespace
 
-class TestSingle : public QObject
+class TestValueSingle : public QObject
 {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ private slots:
     void parseMatchesModel();
 };
 
-void TestSingle::format_data()
+void TestValueSingle::format_data()
 {
     QTest::addColumn<quint32>("bits");
     QTest::addColumn<char>("separator");
@@ -104,7 +104,7 @@ void TestSingle::format_data()
     row(0x4B189680u, "10000000", ',');
 }
 
-void TestSingle::format()
+void TestValueSingle::format()
 {
     QFETCH(quint32, bits);
     QFETCH(char, separator);
@@ -112,7 +112,7 @@ void TestSingle::format()
     QCOMPARE(FormatSingle(static_cast<std::int32_t>(bits), separator), Bytes(text));
 }
 
-void TestSingle::parse_data()
+void TestValueSingle::parse_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<char>("separator");
@@ -203,7 +203,7 @@ void TestSingle::parse_data()
     fails("1,5,", "1,5,", ',');
 }
 
-void TestSingle::parse()
+void TestValueSingle::parse()
 {
     QFETCH(QByteArray, text);
     QFETCH(char, separator);
@@ -215,7 +215,7 @@ void TestSingle::parse()
         QCOMPARE(Hex(static_cast<quint32>(*read)), Hex(bits));
 }
 
-void TestSingle::parseLongDigits_data()
+void TestValueSingle::parseLongDigits_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<char>("separator");
@@ -248,12 +248,12 @@ void TestSingle::parseLongDigits_data()
                                               << 0x2DA24260u;
 }
 
-void TestSingle::parseLongDigits()
+void TestValueSingle::parseLongDigits()
 {
     parse();
 }
 
-void TestSingle::parseMatchesModel()
+void TestValueSingle::parseMatchesModel()
 {
     std::mt19937_64 random(7);
     char buffer[64];
@@ -303,5 +303,5 @@ void TestSingle::parseMatchesModel()
     QCOMPARE(mismatches, 0);
 }
 
-QTEST_APPLESS_MAIN(TestSingle)
+QTEST_APPLESS_MAIN(TestValueSingle)
 #include "tst_single.moc"

@@ -1,6 +1,6 @@
-#include "clickplayer.h"
+#include "click/clickplayer.h"
 
-#include "clickoutput.h"
+#include "click/clickoutput.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "edit.h"
+#include "shell/edit.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -1,4 +1,4 @@
-#include "spinbutton.h"
+#include "shell/spinbutton.h"
 
 #include <QMouseEvent>
 #include <QPainter>

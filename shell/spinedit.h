@@ -1,5 +1,5 @@
 #pragma once
-#include "edit.h"
+#include "shell/edit.h"
 #include <cstdint>
 
 namespace orlet {

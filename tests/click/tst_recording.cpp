@@ -2,7 +2,7 @@
 // reach its null sink, recorded from the sink's monitor. The null sink at the click's own
 // rate and unit volume passes samples through unchanged, so a click onset is found as an
 // exact copy of the click's first samples.
-#include "clickplayer.h"
+#include "click/clickplayer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -354,4 +354,4 @@ void TestClickRecording::idleStreamSleepsAndWakes()
 }
 
 QTEST_GUILESS_MAIN(TestClickRecording)
-#include "tst_clickrecording.moc"
+#include "tst_recording.moc"

@@ -1,4 +1,4 @@
-#include "formfont.h"
+#include "shell/formfont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,12 +1,12 @@
 // The stored form: every control where it belongs, with its texts, limits, focus and tab order,
 // and every value text fully visible in its field.
-#include "edit.h"
-#include "glyphbutton.h"
-#include "labelbox.h"
-#include "skinimage.h"
-#include "spinbutton.h"
-#include "spinedit.h"
-#include "storedform.h"
+#include "shell/edit.h"
+#include "shell/glyphbutton.h"
+#include "shell/labelbox.h"
+#include "shell/skinimage.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
+#include "shell/storedform.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,7 +46,7 @@ const QStringList TabStops = {
 
 } // namespace
 
-class StoredFormTest : public QObject {
+class TestShellForm : public QObject {
     Q_OBJECT
 private slots:
     void formSettings();
@@ -70,7 +70,7 @@ private slots:
     void controlsInsideTheSkin();
 };
 
-void StoredFormTest::formSettings()
+void TestShellForm::formSettings()
 {
     Form form;
     QWidget& w = form.widget;
@@ -88,7 +88,7 @@ void StoredFormTest::formSettings()
     QCOMPARE(form.find<Edit>("edtHex")->font(), w.font());
 }
 
-void StoredFormTest::namedControls_data()
+void TestShellForm::namedControls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("className");
@@ -121,7 +121,7 @@ void StoredFormTest::namedControls_data()
     row("btnReset", "orlet::GlyphButton", {568, 74, 23, 22}, "Reset", {});
 }
 
-void StoredFormTest::namedControls()
+void TestShellForm::namedControls()
 {
     QFETCH(QString, name);
     QFETCH(QString, className);
@@ -143,7 +143,7 @@ void StoredFormTest::namedControls()
     }
 }
 
-void StoredFormTest::generatedControls_data()
+void TestShellForm::generatedControls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QRect>("geometry");
@@ -162,7 +162,7 @@ void StoredFormTest::generatedControls_data()
     QTest::newRow("btnL0") << "btnL0" << QRect(595, 125, 20, 33) << "";
 }
 
-void StoredFormTest::generatedControls()
+void TestShellForm::generatedControls()
 {
     QFETCH(QString, name);
     QFETCH(QRect, geometry);
@@ -174,7 +174,7 @@ void StoredFormTest::generatedControls()
     QCOMPARE(control->toolTip(), hint);
 }
 
-void StoredFormTest::membersMatchNames()
+void TestShellForm::membersMatchNames()
 {
     Form form;
     const StoredForm& c = form.controls;
@@ -212,7 +212,7 @@ void StoredFormTest::membersMatchNames()
     }
 }
 
-void StoredFormTest::everyControlFromTheTableIsBuilt()
+void TestShellForm::everyControlFromTheTableIsBuilt()
 {
     Form form;
     const auto& layout = FormLayout();
@@ -233,7 +233,7 @@ void StoredFormTest::everyControlFromTheTableIsBuilt()
     }
 }
 
-void StoredFormTest::accessibleNamesPresentAndDistinct()
+void TestShellForm::accessibleNamesPresentAndDistinct()
 {
     Form form;
     QHash<QString, QString> seen;
@@ -247,7 +247,7 @@ void StoredFormTest::accessibleNamesPresentAndDistinct()
     QCOMPARE(form.find("edtHex")->accessibleName(), QStringLiteral("Hexadecimal"));
 }
 
-void StoredFormTest::tabOrderAndFirstFocus()
+void TestShellForm::tabOrderAndFirstFocus()
 {
     Form form;
     Activate(&form.widget);
@@ -266,7 +266,7 @@ void StoredFormTest::tabOrderAndFirstFocus()
     QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtString"));
 }
 
-void StoredFormTest::typingLimits_data()
+void TestShellForm::typingLimits_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("limit");
@@ -280,7 +280,7 @@ void StoredFormTest::typingLimits_data()
     QTest::newRow("edtH3") << "edtH3" << 1;
 }
 
-void StoredFormTest::typingLimits()
+void TestShellForm::typingLimits()
 {
     QFETCH(QString, name);
     QFETCH(int, limit);
@@ -296,7 +296,7 @@ void StoredFormTest::typingLimits()
     QCOMPARE(edit->text(), QString(limit, u'0'));
 }
 
-void StoredFormTest::programTextsStayWhole()
+void TestShellForm::programTextsStayWhole()
 {
     Form form;
     form.controls.nibbleEdits[0]->setText(QStringLiteral(" F"));
@@ -313,7 +313,7 @@ void StoredFormTest::programTextsStayWhole()
     QCOMPARE(form.controls.nibbleEdits[0]->text(), QStringLiteral("C"));
 }
 
-void StoredFormTest::labelBoxesTakeNoFocus()
+void TestShellForm::labelBoxesTakeNoFocus()
 {
     Form form;
     Activate(&form.widget);
@@ -332,7 +332,7 @@ void StoredFormTest::labelBoxesTakeNoFocus()
     }
 }
 
-void StoredFormTest::pressCommitsFieldBeforeClick_data()
+void TestShellForm::pressCommitsFieldBeforeClick_data()
 {
     QTest::addColumn<QString>("target");
     QTest::newRow("btnNot") << "btnNot";
@@ -341,7 +341,7 @@ void StoredFormTest::pressCommitsFieldBeforeClick_data()
     QTest::newRow("btnL1") << "btnL1";
 }
 
-void StoredFormTest::pressCommitsFieldBeforeClick()
+void TestShellForm::pressCommitsFieldBeforeClick()
 {
     QFETCH(QString, target);
     Form form;
@@ -360,7 +360,7 @@ void StoredFormTest::pressCommitsFieldBeforeClick()
     QVERIFY(!hex->hasFocus());
 }
 
-void StoredFormTest::popupMenu()
+void TestShellForm::popupMenu()
 {
     Form form;
     QMenu* menu = form.controls.popForm;
@@ -379,7 +379,7 @@ void StoredFormTest::popupMenu()
     QVERIFY(form.widget.contextMenuPolicy() != Qt::ActionsContextMenu);
 }
 
-void StoredFormTest::widestTextsFit_data()
+void TestShellForm::widestTextsFit_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("text");
@@ -396,7 +396,7 @@ void StoredFormTest::widestTextsFit_data()
     QTest::newRow("nibble 8") << "edtL0" << " 8";
 }
 
-void StoredFormTest::widestTextsFit()
+void TestShellForm::widestTextsFit()
 {
     QFETCH(QString, name);
     QFETCH(QString, text);
@@ -424,7 +424,7 @@ void StoredFormTest::widestTextsFit()
     QVERIFY(end - start >= edit->fontMetrics().horizontalAdvance(text) - 1);
 }
 
-void StoredFormTest::controlsInsideTheSkin()
+void TestShellForm::controlsInsideTheSkin()
 {
     const QImage skin(QStringLiteral(":/skin.bmp"));
     if (skin.isNull())
@@ -435,5 +435,5 @@ void StoredFormTest::controlsInsideTheSkin()
         QVERIFY2((QRegion(entry.geometry) - outline).isEmpty(), qPrintable(entry.name));
 }
 
-QTEST_MAIN(StoredFormTest)
-#include "tst_storedform.moc"
+QTEST_MAIN(TestShellForm)
+#include "tst_form.moc"

@@ -1,4 +1,4 @@
-#include "errorbox.h"
+#include "shell/errorbox.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,14 +3,14 @@
 // down, and where the action's effect is plain (a box, a command, a commit, a paste, a spin step)
 // the value must be the one it gives.
 // ORLET_STRESS_SEED and ORLET_STRESS_ACTIONS choose another run; a failure names its seed.
-#include "clickplayer.h"
-#include "codepage.h"
-#include "edit.h"
+#include "click/clickplayer.h"
+#include "ui/codepage.h"
+#include "shell/edit.h"
 #include "value/forms.h"
-#include "frmorlet.h"
-#include "glyphbutton.h"
-#include "spinbutton.h"
-#include "spinedit.h"
+#include "ui/frmorlet.h"
+#include "shell/glyphbutton.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,7 +48,7 @@ QString Shown(const QString& text)
 
 } // namespace
 
-class TestStress : public QObject {
+class TestUiStress : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TfrmOrlet> form;
@@ -452,5 +452,5 @@ private slots:
     void cleanup() { form.reset(); }
 };
 
-QTEST_MAIN(TestStress)
+QTEST_MAIN(TestUiStress)
 #include "tst_stress.moc"

@@ -1,7 +1,7 @@
-#include "spinedit.h"
+#include "shell/spinedit.h"
 
 #include "value/forms.h"
-#include "spinbutton.h"
+#include "shell/spinbutton.h"
 
 #include <QKeyEvent>
 #include <QStyle>

@@ -1,11 +1,11 @@
-#include "storedform.h"
+#include "shell/storedform.h"
 
-#include "edit.h"
-#include "formfont.h"
-#include "glyphbutton.h"
-#include "labelbox.h"
-#include "spinbutton.h"
-#include "spinedit.h"
+#include "shell/edit.h"
+#include "shell/formfont.h"
+#include "shell/glyphbutton.h"
+#include "shell/labelbox.h"
+#include "shell/spinbutton.h"
+#include "shell/spinedit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -111,7 +111,7 @@ enum class Pointing { Left, Right, Up, Down };
 
 Q_DECLARE_METATYPE(Pointing)
 
-class AssetsTest : public QObject {
+class TestResourcesAssets : public QObject {
     Q_OBJECT
 
 private:
@@ -398,5 +398,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(AssetsTest)
+QTEST_MAIN(TestResourcesAssets)
 #include "tst_assets.moc"

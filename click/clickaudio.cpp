@@ -1,6 +1,6 @@
 // The click's audio output: one stream kept open, into which every restart writes the click
 // again from its start; silence between clicks, and a paused stream once idle.
-#include "clickoutput.h"
+#include "click/clickoutput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

@@ -1,6 +1,6 @@
 // The error box and the application object that shows it for an exception escaping a handler.
-#include "application.h"
-#include "errorbox.h"
+#include "app/application.h"
+#include "shell/errorbox.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -64,7 +64,7 @@ public:
 
 } // namespace
 
-class ErrorsTest : public QObject {
+class TestAppErrors : public QObject {
     Q_OBJECT
 private slots:
     void errorBoxText_data();
@@ -76,7 +76,7 @@ private slots:
     void applicationTitle();
 };
 
-void ErrorsTest::errorBoxText_data()
+void TestAppErrors::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
@@ -90,14 +90,14 @@ void ErrorsTest::errorBoxText_data()
     QTest::newRow("ends 9") << "ends 9" << "ends 9.";
 }
 
-void ErrorsTest::errorBoxText()
+void TestAppErrors::errorBoxText()
 {
     QFETCH(QString, message);
     QFETCH(QString, shown);
     QCOMPARE(ErrorBoxText(message), shown);
 }
 
-void ErrorsTest::showExceptionBox()
+void TestAppErrors::showExceptionBox()
 {
     BoxSeen seen;
     CloseNextBox(&seen);
@@ -110,7 +110,7 @@ void ErrorsTest::showExceptionBox()
     QVERIFY(seen.modal);
 }
 
-void ErrorsTest::exceptionInHandlerIsShownAndProgramGoesOn()
+void TestAppErrors::exceptionInHandlerIsShownAndProgramGoesOn()
 {
     Thrower thrower;
     BoxSeen seen;
@@ -126,7 +126,7 @@ void ErrorsTest::exceptionInHandlerIsShownAndProgramGoesOn()
     QTRY_COMPARE(thrower.handled, 1);
 }
 
-void ErrorsTest::unknownExceptionIsShown()
+void TestAppErrors::unknownExceptionIsShown()
 {
     Thrower thrower;
     BoxSeen seen;
@@ -137,7 +137,7 @@ void ErrorsTest::unknownExceptionIsShown()
     QCOMPARE(seen.icon, QMessageBox::Critical);
 }
 
-void ErrorsTest::exceptionFromAClickHandler()
+void TestAppErrors::exceptionFromAClickHandler()
 {
     QPushButton button(QStringLiteral("Paste"));
     int clicks = 0;
@@ -158,7 +158,7 @@ void ErrorsTest::exceptionFromAClickHandler()
     }
 }
 
-void ErrorsTest::applicationTitle()
+void TestAppErrors::applicationTitle()
 {
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Orlet"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Orlet"));
@@ -167,7 +167,7 @@ void ErrorsTest::applicationTitle()
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
-    ErrorsTest test;
+    TestAppErrors test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -1,4 +1,4 @@
-#include "labelbox.h"
+#include "shell/labelbox.h"
 
 #include <QPalette>
 

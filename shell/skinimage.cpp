@@ -1,4 +1,4 @@
-#include "skinimage.h"
+#include "shell/skinimage.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
 // The skinned window: the outline taken from the picture and dragging by the background.
-#include "skinimage.h"
+#include "shell/skinimage.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -76,7 +76,7 @@ QImage Picture(QSize size)
 
 } // namespace
 
-class SkinImageTest : public QObject {
+class TestShellSkin : public QObject {
     Q_OBJECT
 private slots:
     void outlineOfSmallPicture();
@@ -92,7 +92,7 @@ private slots:
     void readBitmapMatchesGenericReader();
 };
 
-void SkinImageTest::outlineOfSmallPicture()
+void TestShellSkin::outlineOfSmallPicture()
 {
     // Key colour bottom-left (blue); a hole of key pixels inside; a row with no shape pixel;
     // a near-key pixel that belongs to the shape.
@@ -127,7 +127,7 @@ void SkinImageTest::outlineOfSmallPicture()
     QVERIFY(SkinImage::outlineOf(QImage()).isEmpty());
 }
 
-void SkinImageTest::outlineIgnoresAlpha()
+void TestShellSkin::outlineIgnoresAlpha()
 {
     QImage picture(4, 2, QImage::Format_ARGB32);
     picture.fill(qRgba(10, 20, 30, 255));
@@ -136,7 +136,7 @@ void SkinImageTest::outlineIgnoresAlpha()
     QCOMPARE(SkinImage::outlineOf(picture), QRegion(2, 0, 1, 1));
 }
 
-void SkinImageTest::outlineOfTheSkin()
+void TestShellSkin::outlineOfTheSkin()
 {
     const QImage skin(QStringLiteral(":/skin.bmp"));
     if (skin.isNull())
@@ -147,7 +147,7 @@ void SkinImageTest::outlineOfTheSkin()
     QVERIFY(Area(outline) > 0 && Area(outline) < qint64(skin.width()) * skin.height());
 }
 
-void SkinImageTest::pictureShapesAndSizesTheWindow()
+void TestShellSkin::pictureShapesAndSizesTheWindow()
 {
     const QImage picture = Picture(QSize(40, 24));
     SkinnedWindow window(picture);
@@ -169,7 +169,7 @@ void SkinImageTest::pictureShapesAndSizesTheWindow()
     QCOMPARE(shown.pixelColor(10, 10), QColor(236, 233, 216));
 }
 
-void SkinImageTest::controlsStayAboveTheSkin()
+void TestShellSkin::controlsStayAboveTheSkin()
 {
     // The controls exist before the skin is added, as in the program.
     QWidget form;
@@ -190,7 +190,7 @@ void SkinImageTest::controlsStayAboveTheSkin()
     QCOMPARE(pressed.count(), 1);
 }
 
-void SkinImageTest::dragging_data()
+void TestShellSkin::dragging_data()
 {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<Qt::MouseButtons>("held");
@@ -209,7 +209,7 @@ void SkinImageTest::dragging_data()
                                 << Qt::KeyboardModifiers() << false;
 }
 
-void SkinImageTest::dragging()
+void TestShellSkin::dragging()
 {
     QFETCH(Qt::MouseButton, button);
     QFETCH(Qt::MouseButtons, held);
@@ -230,7 +230,7 @@ void SkinImageTest::dragging()
     QCOMPARE(window.skin->outlineBuilds(), 1);  // moving never rebuilds the outline
 }
 
-void SkinImageTest::everyPressIsReported()
+void TestShellSkin::everyPressIsReported()
 {
     SkinnedWindow window(Picture(QSize(40, 24)));
     QList<QString> order;
@@ -248,7 +248,7 @@ void SkinImageTest::everyPressIsReported()
                                  QStringLiteral("%1/%2/9,10").arg(int(Qt::MiddleButton)).arg(int(Qt::ControlModifier))}));
 }
 
-void SkinImageTest::releaseEndsTheDrag()
+void TestShellSkin::releaseEndsTheDrag()
 {
     SkinnedWindow window(Picture(QSize(40, 24)));
     const QPoint start = window.form.pos();
@@ -263,7 +263,7 @@ void SkinImageTest::releaseEndsTheDrag()
 
 // The fast reader must give exactly the pixels of the generic one: rows the right way up, row
 // padding skipped, and anything it does not handle passed on.
-void SkinImageTest::readBitmapMatchesGenericReader_data()
+void TestShellSkin::readBitmapMatchesGenericReader_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("format");
@@ -273,7 +273,7 @@ void SkinImageTest::readBitmapMatchesGenericReader_data()
     QTest::newRow("png") << QString() << QByteArray("PNG") << QSize(7, 2);
 }
 
-void SkinImageTest::readBitmapMatchesGenericReader()
+void TestShellSkin::readBitmapMatchesGenericReader()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, format);
@@ -293,5 +293,5 @@ void SkinImageTest::readBitmapMatchesGenericReader()
     QCOMPARE(fast.convertToFormat(QImage::Format_RGB32), generic.convertToFormat(QImage::Format_RGB32));
 }
 
-QTEST_MAIN(SkinImageTest)
-#include "tst_skinimage.moc"
+QTEST_MAIN(TestShellSkin)
+#include "tst_skin.moc"
