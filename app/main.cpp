@@ -1,7 +1,7 @@
 #include "app/application.h"
+#include "keeper/handover.h"
 #include "shell/errorbox.h"
 #include "ui/frmorlet.h"
-#include "keeper/handover.h"
 
 #include <exception>
 

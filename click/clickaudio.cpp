@@ -25,7 +25,11 @@ class ClickAudio : public QObject, public ClickOutput {
 public:
     ClickAudio(QAudioSink* sink, QIODevice* stream, const QByteArray& samples, int sampleRate,
                QObject* parent)
-        : QObject(parent), sink_(sink), stream_(stream), samples_(samples), sampleRate_(sampleRate)
+        : QObject(parent),
+          sink_(sink),
+          stream_(stream),
+          samples_(samples),
+          sampleRate_(sampleRate)
     {
         sink_->setParent(this);
         feeder_.setInterval(FeedMs);
@@ -86,15 +90,15 @@ private:
     const QByteArray samples_;
     const int sampleRate_;
     QTimer feeder_;
-    qint64 position_ = 0;  // next byte of samples_ to write
-    qint64 silence_ = 0;   // bytes of silence written since the click ended
+    qint64 position_ = 0; // next byte of samples_ to write
+    qint64 silence_ = 0;  // bytes of silence written since the click ended
 };
 
 } // namespace
 } // namespace orlet
 
-extern "C" Q_DECL_EXPORT orlet::ClickOutput* orlet_make_click_output(const QByteArray& samples, int sampleRate,
-                                                                     QObject* parent)
+extern "C" Q_DECL_EXPORT orlet::ClickOutput* orlet_make_click_output(const QByteArray& samples,
+                                                                     int sampleRate, QObject* parent)
 {
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())

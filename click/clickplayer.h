@@ -25,7 +25,7 @@ private:
     void createOutput();
 
     int starts_ = 0;
-    QByteArray samples_;   // 16-bit mono PCM of the click
+    QByteArray samples_; // 16-bit mono PCM of the click
     int sampleRate_ = 0;
     bool opened_ = false;      // open() was called
     bool unavailable_ = false; // no module or no device: stay silent for good

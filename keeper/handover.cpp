@@ -56,7 +56,7 @@ void KeepClipboardAfterExit()
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);   // outlives our session's signals
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID); // outlives our session's signals
     char* argv[] = {const_cast<char*>(keeper.constData()), nullptr};
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, keeper.constData(), &actions, &attributes, argv, environ);
@@ -72,10 +72,10 @@ void KeepClipboardAfterExit()
     if (spawned == 0) {
         // Wait until the keeper owns the clipboard (or has found a manager that Qt hands the text
         // to as it shuts down), so that the clipboard is never without an owner.
-        pollfd readyFd{ready[0], POLLIN, 0};
+        pollfd readyFd {ready[0], POLLIN, 0};
         char answer;
         if (poll(&readyFd, 1, 2000) > 0)
-            (void)!read(ready[0], &answer, 1);   // the byte only says the keeper is ready
+            (void)!read(ready[0], &answer, 1); // the byte only says the keeper is ready
     }
     close(ready[0]);
 }

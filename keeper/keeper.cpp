@@ -4,7 +4,6 @@
 // serves the text until another program takes the clipboard.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,10 +32,7 @@ Time serverTime(Display* display, Window window)
 }
 
 // A requestor that vanishes mid-answer must not end the keeper.
-int ignoreErrors(Display*, XErrorEvent*)
-{
-    return 0;
-}
+int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
@@ -86,7 +82,7 @@ int main()
         if (event.type != SelectionRequest)
             continue;
         const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent reply{};
+        XSelectionEvent reply {};
         reply.type = SelectionNotify;
         reply.display = request.display;
         reply.requestor = request.requestor;

@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFocusEvent>
 #include <QGuiApplication>
@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+
 #include <algorithm>
 
 namespace orlet {
@@ -62,7 +63,8 @@ QAction* PasteAction(const QMenu* menu)
 {
     const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste") || action->text().section(u'\t', 0, 0) == paste)
+        if (action->objectName() == QLatin1String("edit-paste")
+            || action->text().section(u'\t', 0, 0) == paste)
             return action;
     }
     return nullptr;
@@ -196,7 +198,7 @@ void Edit::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::MiddleButton && (limit_ > 0 || upperCase_) && !isReadOnly()) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection()) {
-            deselect();  // the press already put the cursor at the pointer
+            deselect(); // the press already put the cursor at the pointer
             insertLimited(clipboard->text(QClipboard::Selection));
             event->accept();
             return;

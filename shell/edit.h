@@ -11,7 +11,7 @@ class Edit : public QLineEdit {
 public:
     explicit Edit(QWidget* parent = nullptr);
 
-    void setInputLimit(int limit);   // 0: no limit
+    void setInputLimit(int limit); // 0: no limit
     int inputLimit() const { return limit_; }
     void setUpperCase(bool on) { upperCase_ = on; }
     bool upperCase() const { return upperCase_; }

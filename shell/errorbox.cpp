@@ -14,8 +14,8 @@ QString ErrorBoxText(const QString& message)
 
 void ShowException(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Orlet"), ErrorBoxText(message),
-                    QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Orlet"), ErrorBoxText(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 

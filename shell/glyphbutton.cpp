@@ -10,9 +10,9 @@ QPixmap TransparentGlyph(const QImage& glyph)
     if (glyph.isNull())
         return {};
     QImage image = glyph.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = qRgb(qRed(image.pixel(0, image.height() - 1)),
-                          qGreen(image.pixel(0, image.height() - 1)),
-                          qBlue(image.pixel(0, image.height() - 1)));
+    const QRgb key
+        = qRgb(qRed(image.pixel(0, image.height() - 1)), qGreen(image.pixel(0, image.height() - 1)),
+               qBlue(image.pixel(0, image.height() - 1)));
     for (int y = 0; y < image.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < image.width(); ++x) {

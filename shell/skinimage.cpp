@@ -1,14 +1,14 @@
 #include "shell/skinimage.h"
 
+#include <QFile>
 #include <QList>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResource>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdint>
-#include <QFile>
-#include <QResource>
-#include <QMouseEvent>
-#include <QPainter>
-#include <QWindow>
 
 namespace orlet {
 
@@ -39,7 +39,7 @@ QImage SkinImage::readBitmap(const QString& path)
     const uchar* bytes = nullptr;
     qint64 size = 0;
     if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
-        bytes = resource.data();   // in place, no copy
+        bytes = resource.data(); // in place, no copy
         size = resource.size();
     } else {
         QFile input(path);
@@ -88,7 +88,7 @@ QRegion SkinImage::outlineOf(const QImage& picture)
     // band: the banded, coalesced form QRegion keeps, so it takes the rectangles as they are
     // (far cheaper than going through a bitmap).
     QList<QRect> runs;
-    qsizetype band = 0;   // first rectangle of the band the last row went into
+    qsizetype band = 0; // first rectangle of the band the last row went into
     const int width = rgb.width();
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
@@ -105,7 +105,9 @@ QRegion SkinImage::outlineOf(const QImage& picture)
         const qsizetype count = runs.size() - start;
         const bool repeats = count > 0 && start - band == count && runs[band].bottom() == y - 1
             && std::equal(runs.cbegin() + band, runs.cbegin() + start, runs.cbegin() + start,
-                          [](const QRect& a, const QRect& b) { return a.left() == b.left() && a.width() == b.width(); });
+                          [](const QRect& a, const QRect& b) {
+                              return a.left() == b.left() && a.width() == b.width();
+                          });
         if (repeats) {
             runs.resize(start);
             for (qsizetype i = band; i < start; ++i)
@@ -121,7 +123,7 @@ QRegion SkinImage::outlineOf(const QImage& picture)
 
 void SkinImage::setPicture(const QImage& picture)
 {
-    picture_ = picture.convertToFormat(QImage::Format_RGB32);   // no copy for the skin
+    picture_ = picture.convertToFormat(QImage::Format_RGB32); // no copy for the skin
     if (!picture.isNull()) {
         // The window takes the picture's size; nothing else may set it.
         if (QWidget* form = parentWidget())

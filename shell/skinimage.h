@@ -1,6 +1,5 @@
 #pragma once
 #include <QImage>
-#include <QImage>
 #include <QPoint>
 #include <QRegion>
 #include <QWidget>
@@ -41,11 +40,11 @@ private:
     QImage picture_;
     QSize outlineSize_;
     int outlineBuilds_ = 0;
-    bool pressed_ = false;   // a button went down on the skin and none came up since
-    bool dragging_ = false;  // this press has started moving the window
+    bool pressed_ = false;  // a button went down on the skin and none came up since
+    bool dragging_ = false; // this press has started moving the window
     bool systemMove_ = false;
-    QPoint pressPos_;        // global pointer position at the press
-    QPoint windowPos_;       // window position at the press
+    QPoint pressPos_;  // global pointer position at the press
+    QPoint windowPos_; // window position at the press
 };
 
 } // namespace orlet

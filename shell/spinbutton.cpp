@@ -11,7 +11,7 @@ SpinButton::SpinButton(QWidget* parent)
 {
     setFocusPolicy(Qt::NoFocus);
     repeat_.setSingleShot(false);
-    repeat_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire up to 5 % early
+    repeat_.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
     connect(&repeat_, &QTimer::timeout, this, [this] {
         repeat_.setInterval(RepeatMs);
         // Like a held key: the repeat pauses while the pointer is off the pressed arrow.
@@ -114,8 +114,8 @@ void SpinButton::paintEvent(QPaintEvent*)
             : QPolygonF({c + QPointF(-4.5, -2), c + QPointF(4.5, -2), c + QPointF(0, 2.5)});
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                         QPalette::ButtonText));
+        painter.setBrush(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
         painter.drawPolygon(triangle);
         painter.setRenderHint(QPainter::Antialiasing, false);
     }

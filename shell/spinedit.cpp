@@ -1,7 +1,7 @@
 #include "shell/spinedit.h"
 
-#include "value/forms.h"
 #include "shell/spinbutton.h"
+#include "value/forms.h"
 
 #include <QKeyEvent>
 #include <QStyle>
@@ -14,21 +14,21 @@ constexpr int ArrowWidth = 17;
 }
 
 SpinEdit::SpinEdit(QWidget* parent)
-    : Edit(parent)
-    , button_(new SpinButton(this))
+    : Edit(parent),
+      button_(new SpinButton(this))
 {
     button_->setObjectName(QStringLiteral("spinButton"));
     button_->setFocusControl(this);
     button_->setCursor(Qt::ArrowCursor);
     connect(button_, &SpinButton::upClick, this, [this] { stepBy(1); });
     connect(button_, &SpinButton::downClick, this, [this] { stepBy(-1); });
-    setTextMargins(0, 0, ArrowWidth, 0);  // the text never runs under the arrows
+    setTextMargins(0, 0, ArrowWidth, 0); // the text never runs under the arrows
 }
 
 void SpinEdit::stepBy(int steps)
 {
     const std::string current = text().toStdString();
-    const std::int64_t next = std::int64_t{ParseInteger(TrimText(current), 0)} + steps;
+    const std::int64_t next = std::int64_t {ParseInteger(TrimText(current), 0)} + steps;
     // Two's complement wrap: one past either end of the 32-bit range comes in at the other.
     const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(next));
     setText(QString::fromStdString(FormatSigned(wrapped)));

@@ -1,5 +1,6 @@
 #pragma once
 #include "shell/edit.h"
+
 #include <cstdint>
 
 namespace orlet {

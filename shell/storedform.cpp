@@ -15,13 +15,14 @@
 #include <QMenu>
 #include <QPalette>
 #include <QWidget>
+
 #include <algorithm>
 
 namespace orlet {
 
 namespace {
 
-const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B1" "3.4\u00D7" "10^38)");
+const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B13.4\u00D710^38)");
 
 // Nibble k: edtL0..edtL3 for nibbles 0..3, edtH0..edtH3 for 4..7 (same for btn).
 QString NibbleName(const char* prefix, int nibble)
@@ -30,23 +31,35 @@ QString NibbleName(const char* prefix, int nibble)
 }
 
 // The nibble that edtL0..edtH3 or btnL0..btnH3 shows.
-int NibbleOf(const QString& name)
-{
-    return (name[3] == u'H' ? 4 : 0) + name[4].digitValue();
-}
+int NibbleOf(const QString& name) { return (name[3] == u'H' ? 4 : 0) + name[4].digitValue(); }
 
 std::vector<ControlEntry> MakeLayout()
 {
     using K = ControlKind;
+    // clang-format off: a table, one control a row
     std::vector<ControlEntry> layout = {
         // name, kind, geometry, tab order, tab stop, hint, text, input limit, glyph
         {"lblStrPrefix", K::LabelBox, {149, 169, 41, 33}, 66, false, {}, "Str", 3, {}},
         {"edtString", K::Edit, {195, 169, 294, 33}, 67, true, "String (ASCII)", {}, 20, {}},
         {"lblDecPrefix", K::LabelBox, {149, 212, 41, 33}, 61, false, {}, "Dec", 3, {}},
-        {"edtDecSigned", K::SpinEdit, {196, 211, 154, 35}, 13, true,
-         "Signed (-2147483648 -- 2147483647)", "0", 0, {}},
-        {"edtDecUnsigned", K::Edit, {355, 212, 137, 33}, 14, true, "Unsigned (0 -- 4294967295)",
-         "0000000000", 10, {}},
+        {"edtDecSigned",
+         K::SpinEdit,
+         {196, 211, 154, 35},
+         13,
+         true,
+         "Signed (-2147483648 -- 2147483647)",
+         "0",
+         0,
+         {}},
+        {"edtDecUnsigned",
+         K::Edit,
+         {355, 212, 137, 33},
+         14,
+         true,
+         "Unsigned (0 -- 4294967295)",
+         "0000000000",
+         10,
+         {}},
         {"lblHexPrefix", K::LabelBox, {237, 260, 41, 33}, 59, false, {}, "Hex", 3, {}},
         {"edtHex", K::Edit, {284, 260, 113, 33}, 15, true, "Hexadecimal", "00000000", 8, {}},
         {"lblOctPrefix", K::LabelBox, {236, 307, 41, 33}, 58, false, {}, "Oct", 3, {}},
@@ -59,30 +72,66 @@ std::vector<ControlEntry> MakeLayout()
         {"btnPaste", K::GlyphButton, {537, 22, 23, 22}, 0, true, "Paste", {}, 0, ":/glyphs/paste.bmp"},
         {"btnCopy", K::GlyphButton, {568, 22, 23, 22}, 1, true, "Copy", {}, 0, ":/glyphs/copy.bmp"},
         {"btnExit", K::GlyphButton, {599, 22, 23, 22}, 2, true, "Exit", {}, 0, ":/glyphs/exit.bmp"},
-        {"btnShiftLeft", K::GlyphButton, {537, 49, 23, 22}, 62, true, "Shift left 1 bit", {}, 0,
+        {"btnShiftLeft",
+         K::GlyphButton,
+         {537, 49, 23, 22},
+         62,
+         true,
+         "Shift left 1 bit",
+         {},
+         0,
          ":/glyphs/shiftleft.bmp"},
         {"btnNot", K::GlyphButton, {568, 49, 23, 22}, 3, true, "Not", {}, 0, ":/glyphs/not.bmp"},
-        {"btnShiftRight", K::GlyphButton, {599, 49, 23, 22}, 63, true, "Shift right 1 bit", {}, 0,
+        {"btnShiftRight",
+         K::GlyphButton,
+         {599, 49, 23, 22},
+         63,
+         true,
+         "Shift right 1 bit",
+         {},
+         0,
          ":/glyphs/shiftright.bmp"},
         {"btnReset", K::GlyphButton, {568, 74, 23, 22}, 4, true, "Reset", {}, 0, ":/glyphs/reset.bmp"},
     };
+    // clang-format on
 
     // The eight nibble pairs, most significant leftmost; the gap between nibbles 4 and 3 is wider.
-    constexpr int editLefts[8] = {39, 110, 181, 253, 338, 410, 483, 555};  // nibble 7 down to 0
+    constexpr int editLefts[8] = {39, 110, 181, 253, 338, 410, 483, 555}; // nibble 7 down to 0
     for (int nibble = 7; nibble >= 0; --nibble) {
         const int left = editLefts[7 - nibble];
-        layout.push_back({NibbleName("edt", nibble), K::NibbleEdit, {left, 124, 39, 33}, 5 + nibble,
-                          true, {}, "0", 1, {}});
-        layout.push_back({NibbleName("btn", nibble), K::SpinButton, {left + 40, 125, 20, 33},
-                          18 + nibble, false, {}, {}, 0, {}});
+        layout.push_back({NibbleName("edt", nibble),
+                          K::NibbleEdit,
+                          {left, 124, 39, 33},
+                          5 + nibble,
+                          true,
+                          {},
+                          "0",
+                          1,
+                          {}});
+        layout.push_back({NibbleName("btn", nibble),
+                          K::SpinButton,
+                          {left + 40, 125, 20, 33},
+                          18 + nibble,
+                          false,
+                          {},
+                          {},
+                          0,
+                          {}});
     }
 
     // The 32 bit boxes, each group of four above its nibble, most significant bit leftmost.
-    constexpr int groupStarts[8] = {39, 111, 182, 253, 339, 411, 483, 555};  // nibble 7 down to 0
+    constexpr int groupStarts[8] = {39, 111, 182, 253, 339, 411, 483, 555}; // nibble 7 down to 0
     for (int bit = 31; bit >= 0; --bit) {
         const int left = groupStarts[7 - bit / 4] + 16 * (3 - bit % 4);
-        layout.push_back({QStringLiteral("b%1").arg(bit), K::BitBox, {left, 102, 16, 16}, 57 - bit,
-                          false, QString::number(bit), {}, 0, {}});
+        layout.push_back({QStringLiteral("b%1").arg(bit),
+                          K::BitBox,
+                          {left, 102, 16, 16},
+                          57 - bit,
+                          false,
+                          QString::number(bit),
+                          {},
+                          0,
+                          {}});
     }
     return layout;
 }

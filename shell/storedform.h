@@ -1,6 +1,7 @@
 #pragma once
 #include <QRect>
 #include <QString>
+
 #include <array>
 #include <string_view>
 #include <vector>
@@ -24,12 +25,12 @@ struct ControlEntry {
     QString name;
     ControlKind kind;
     QRect geometry;
-    int tabOrder;        // position in the stored tab order
+    int tabOrder; // position in the stored tab order
     bool tabStop;
-    QString hint;        // tool tip; empty for none
-    QString text;        // initial text
-    int inputLimit;      // characters the user may type; 0 for none
-    QString glyph;       // resource path of a button's glyph
+    QString hint;   // tool tip; empty for none
+    QString text;   // initial text
+    int inputLimit; // characters the user may type; 0 for none
+    QString glyph;  // resource path of a button's glyph
 };
 
 // Every control of the window, in creation order; the bit boxes and the nibble pairs come from
@@ -42,9 +43,9 @@ inline constexpr int FormHeight = 472;
 // The controls of the main window, built on a form widget. Indexes follow the value: boxes[i]
 // shows bit i, nibbleEdits[k] and nibbleButtons[k] nibble k (edtL0..edtL3, edtH0..edtH3).
 struct StoredForm {
-    std::array<QCheckBox*, 32> boxes{};
-    std::array<Edit*, 8> nibbleEdits{};
-    std::array<SpinButton*, 8> nibbleButtons{};
+    std::array<QCheckBox*, 32> boxes {};
+    std::array<Edit*, 8> nibbleEdits {};
+    std::array<SpinButton*, 8> nibbleButtons {};
     Edit* edtHex = nullptr;
     SpinEdit* edtDecSigned = nullptr;
     Edit* edtDecUnsigned = nullptr;

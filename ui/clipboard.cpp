@@ -2,8 +2,8 @@
 #include "ui/clipboard.h"
 
 #include "ui/codepage.h"
-#include "value/forms.h"
 #include "ui/frmorlet.h"
+#include "value/forms.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -24,7 +24,7 @@ void TfrmOrlet::LoadFromClipboard()
         const qsizetype end = full.indexOf(QChar(0));
         text = ToCodePage(end < 0 ? full : full.left(end));
     }
-    FValue = ParseInteger(text, 0);   // untrimmed; no text gives 0
+    FValue = ParseInteger(text, 0); // untrimmed; no text gives 0
     UpdateDisplay();
 }
 
@@ -32,20 +32,14 @@ void TfrmOrlet::CopyToClipboard()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = QString::fromStdString(FormatSigned(FValue));
-    clipboard->setText(text);   // replaces every format the clipboard held
+    clipboard->setText(text); // replaces every format the clipboard held
     if (clipboard->text() != text)
         throw ClipboardError();
 }
 
-void TfrmOrlet::btnPasteClick()
-{
-    LoadFromClipboard();
-}
+void TfrmOrlet::btnPasteClick() { LoadFromClipboard(); }
 
-void TfrmOrlet::btnCopyClick()
-{
-    CopyToClipboard();
-}
+void TfrmOrlet::btnCopyClick() { CopyToClipboard(); }
 
 void TfrmOrlet::btnExitClick()
 {

@@ -1,12 +1,12 @@
 #include "ui/frmorlet.h"
 
 #include "click/clickplayer.h"
-#include "ui/codepage.h"
 #include "shell/edit.h"
+#include "shell/glyphbutton.h"
 #include "shell/skinimage.h"
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
-#include "shell/glyphbutton.h"
+#include "ui/codepage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,10 +38,7 @@ TfrmOrlet::TfrmOrlet(QWidget* parent)
     LoadFromClipboard();
 }
 
-TfrmOrlet::~TfrmOrlet()
-{
-    qApp->removeEventFilter(this);
-}
+TfrmOrlet::~TfrmOrlet() { qApp->removeEventFilter(this); }
 
 void TfrmOrlet::bindHandlers()
 {
@@ -69,9 +66,8 @@ void TfrmOrlet::bindHandlers()
     };
     for (const auto& field : committing) {
         connect(field.edit, &Edit::exited, this, field.exit);
-        connect(field.edit, &Edit::keyDown, this, [this, keyDown = field.keyDown](int key) {
-            (this->*keyDown)(key);
-        });
+        connect(field.edit, &Edit::keyDown, this,
+                [this, keyDown = field.keyDown](int key) { (this->*keyDown)(key); });
     }
 
     connect(btnNot, &QPushButton::clicked, this, &TfrmOrlet::btnNotClick);

@@ -1,6 +1,8 @@
 #pragma once
 #include "shell/storedform.h"
+
 #include <QWidget>
+
 #include <cstdint>
 
 namespace orlet {

@@ -1,12 +1,11 @@
 // How the user changes the value: the read routines, the commands and the control handlers.
-#include "ui/frmorlet.h"
-
-#include "ui/codepage.h"
 #include "shell/edit.h"
-#include "value/forms.h"
 #include "shell/skinimage.h"
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
+#include "ui/codepage.h"
+#include "ui/frmorlet.h"
+#include "value/forms.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -16,15 +15,9 @@
 namespace orlet {
 namespace {
 
-std::string Bytes(const QLineEdit* field)
-{
-    return ToCodePage(field->text());
-}
+std::string Bytes(const QLineEdit* field) { return ToCodePage(field->text()); }
 
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
+bool IsEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 } // namespace
 
@@ -120,24 +113,15 @@ void TfrmOrlet::nibbleStep(QObject* sender, int delta)
     auto* edit = qobject_cast<Edit*>(button->focusControl());
     if (!edit || qobject_cast<SpinEdit*>(edit))
         return;
-    const int nibble = (ParseHexText(Bytes(edit)) + delta) & 15;   // wraps, no carry
-    edit->setText(FromCodePage(NibbleText(nibble)));                // its change commits
+    const int nibble = (ParseHexText(Bytes(edit)) + delta) & 15; // wraps, no carry
+    edit->setText(FromCodePage(NibbleText(nibble)));             // its change commits
 }
 
-void TfrmOrlet::btnL0UpClick(QObject* sender)
-{
-    nibbleStep(sender, +1);
-}
+void TfrmOrlet::btnL0UpClick(QObject* sender) { nibbleStep(sender, +1); }
 
-void TfrmOrlet::btnL0DownClick(QObject* sender)
-{
-    nibbleStep(sender, -1);
-}
+void TfrmOrlet::btnL0DownClick(QObject* sender) { nibbleStep(sender, -1); }
 
-void TfrmOrlet::edtDecSignedChange()
-{
-    ReadDecSigned();
-}
+void TfrmOrlet::edtDecSignedChange() { ReadDecSigned(); }
 
 void TfrmOrlet::edtHexExit() { ReadHex(); }
 void TfrmOrlet::edtDecUnsignedExit() { ReadDecUnsigned(); }
@@ -147,12 +131,36 @@ void TfrmOrlet::edtFloatExit() { ReadFloat(); }
 void TfrmOrlet::edtStringExit() { ReadString(); }
 
 // Enter commits with any modifiers; the focus stays and the field still gets the key.
-void TfrmOrlet::edtHexKeyDown(int key) { if (IsEnter(key)) edtHexExit(); }
-void TfrmOrlet::edtDecUnsignedKeyDown(int key) { if (IsEnter(key)) edtDecUnsignedExit(); }
-void TfrmOrlet::edtOctKeyDown(int key) { if (IsEnter(key)) edtOctExit(); }
-void TfrmOrlet::edtBinKeyDown(int key) { if (IsEnter(key)) edtBinExit(); }
-void TfrmOrlet::edtFloatKeyDown(int key) { if (IsEnter(key)) edtFloatExit(); }
-void TfrmOrlet::edtStringKeyDown(int key) { if (IsEnter(key)) edtStringExit(); }
+void TfrmOrlet::edtHexKeyDown(int key)
+{
+    if (IsEnter(key))
+        edtHexExit();
+}
+void TfrmOrlet::edtDecUnsignedKeyDown(int key)
+{
+    if (IsEnter(key))
+        edtDecUnsignedExit();
+}
+void TfrmOrlet::edtOctKeyDown(int key)
+{
+    if (IsEnter(key))
+        edtOctExit();
+}
+void TfrmOrlet::edtBinKeyDown(int key)
+{
+    if (IsEnter(key))
+        edtBinExit();
+}
+void TfrmOrlet::edtFloatKeyDown(int key)
+{
+    if (IsEnter(key))
+        edtFloatExit();
+}
+void TfrmOrlet::edtStringKeyDown(int key)
+{
+    if (IsEnter(key))
+        edtStringExit();
+}
 
 // --- Commands.
 
@@ -170,7 +178,7 @@ void TfrmOrlet::btnShiftLeftClick()
 
 void TfrmOrlet::btnShiftRightClick()
 {
-    FValue >>= 1;   // arithmetic: bit 31 stays
+    FValue >>= 1; // arithmetic: bit 31 stays
     UpdateDisplay();
 }
 

@@ -1,11 +1,10 @@
 // The one routine that writes the value into every view.
-#include "ui/frmorlet.h"
-
 #include "click/clickplayer.h"
-#include "ui/codepage.h"
 #include "shell/edit.h"
-#include "value/forms.h"
 #include "shell/spinedit.h"
+#include "ui/codepage.h"
+#include "ui/frmorlet.h"
+#include "value/forms.h"
 
 #include <QCheckBox>
 
@@ -23,10 +22,7 @@ void SetText(QLineEdit* field, const std::string& bytes)
 
 } // namespace
 
-void TfrmOrlet::ShowNibble(Edit* edit, int nibble)
-{
-    SetText(edit, NibbleText(nibble));
-}
+void TfrmOrlet::ShowNibble(Edit* edit, int nibble) { SetText(edit, NibbleText(nibble)); }
 
 void TfrmOrlet::UpdateDisplay()
 {
@@ -43,7 +39,7 @@ void TfrmOrlet::UpdateDisplay()
     FUpdatingNibbles = false;
 
     SetText(edtHex, FormatHex(FValue, 8));
-    SetText(edtDecSigned, FormatSigned(FValue));   // unguarded: may run one nested refresh
+    SetText(edtDecSigned, FormatSigned(FValue)); // unguarded: may run one nested refresh
     edtDecSigned->setToolTip(QString::fromStdString(FormatSigned16(FValue)));
     SetText(edtDecUnsigned, FormatUnsigned(FValue));
     SetText(edtOct, FormatOct(FValue, 11));

@@ -5,10 +5,9 @@ namespace orlet {
 namespace {
 
 constexpr std::array<std::string_view, 32> Names = {
-    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL",
-    "BS",  "TAB", "LF",  "VT",  "FF",  "CR",  "SO",  "SI",
-    "DLE", "DC1", "DC2", "DC3", "DC4", "NAK", "SYN", "ETB",
-    "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
+    "NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+    "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+    "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US",
 };
 
 // A name of two or three letters packed into one word, first letter lowest, with its
@@ -22,7 +21,7 @@ constexpr std::uint32_t NameKey(std::string_view name)
 }
 
 constexpr std::array<std::uint32_t, 32> NameKeys = [] {
-    std::array<std::uint32_t, 32> keys{};
+    std::array<std::uint32_t, 32> keys {};
     for (std::size_t code = 0; code < 32; ++code)
         keys[code] = NameKey(Names[code]);
     return keys;
@@ -30,7 +29,7 @@ constexpr std::array<std::uint32_t, 32> NameKeys = [] {
 
 // The code whose bracketed name starts at text[0] (a "["), and the name's length with
 // its brackets; -1 when no name of the table stands there.
-int NameAt(std::string_view text, std::size_t &length)
+int NameAt(std::string_view text, std::size_t& length)
 {
     for (std::size_t close = 3; close <= 4 && close < text.size(); ++close) {
         if (text[close] != ']')

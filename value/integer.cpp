@@ -9,10 +9,7 @@ namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // The digit's value, or a value above 9 for any other byte.
-constexpr unsigned DecimalDigit(char c)
-{
-    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
-}
+constexpr unsigned DecimalDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0'; }
 
 // The digit's value, or -1 for any other byte.
 constexpr int HexDigit(char c)
@@ -26,10 +23,7 @@ constexpr int HexDigit(char c)
     return -1;
 }
 
-constexpr bool IsBlankOrControl(char c)
-{
-    return static_cast<unsigned char>(c) <= 0x20;
-}
+constexpr bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 std::string_view TrimView(std::string_view text)
 {
@@ -44,7 +38,7 @@ std::string_view TrimView(std::string_view text)
 
 // At least one hexadecimal digit and nothing else, at most eight of them after the
 // leading zeros; the digits' 32-bit pattern.
-bool ReadHexDigits(std::string_view digits, std::uint32_t &result)
+bool ReadHexDigits(std::string_view digits, std::uint32_t& result)
 {
     if (digits.empty())
         return false;
@@ -66,7 +60,7 @@ bool ReadHexDigits(std::string_view digits, std::uint32_t &result)
 
 // At least one decimal digit and nothing else, the number at most `limit`. The sum is
 // cut off as soon as it passes the limit, so no length of text can wrap it.
-bool ReadDecimalDigits(std::string_view digits, std::uint64_t limit, std::uint64_t &result)
+bool ReadDecimalDigits(std::string_view digits, std::uint64_t limit, std::uint64_t& result)
 {
     if (digits.empty())
         return false;
@@ -83,8 +77,7 @@ bool ReadDecimalDigits(std::string_view digits, std::uint64_t limit, std::uint64
     return true;
 }
 
-template <typename Int>
-std::string DecimalText(Int value)
+template <typename Int> std::string DecimalText(Int value)
 {
     char buffer[16];
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
@@ -93,10 +86,7 @@ std::string DecimalText(Int value)
 
 } // namespace
 
-std::string TrimText(std::string_view text)
-{
-    return std::string(TrimView(text));
-}
+std::string TrimText(std::string_view text) { return std::string(TrimView(text)); }
 
 std::string FormatHex(std::int32_t value, int digits)
 {
@@ -110,15 +100,9 @@ std::string FormatHex(std::int32_t value, int digits)
     return text;
 }
 
-std::string FormatSigned(std::int32_t value)
-{
-    return DecimalText(value);
-}
+std::string FormatSigned(std::int32_t value) { return DecimalText(value); }
 
-std::string FormatUnsigned(std::int32_t value)
-{
-    return DecimalText(static_cast<std::uint32_t>(value));
-}
+std::string FormatUnsigned(std::int32_t value) { return DecimalText(static_cast<std::uint32_t>(value)); }
 
 std::string FormatSigned16(std::int32_t value)
 {
@@ -147,7 +131,7 @@ std::string FormatBin(std::int32_t value, int digits)
 std::string NibbleText(int nibble)
 {
     if (nibble >= 0 && nibble < 16)
-        return std::string{' ', HexDigits[nibble]};
+        return std::string {' ', HexDigits[nibble]};
     return " " + FormatHex(nibble, 1);
 }
 

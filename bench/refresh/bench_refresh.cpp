@@ -1,14 +1,14 @@
 // The cost of one refresh of every view, offscreen, beside the bare cost of writing the same
 // fields' texts with Qt: the reference that shows what the refresh adds.
-#include "ui/frmorlet.h"
-
 #include "shell/edit.h"
+#include "ui/frmorlet.h"
 #include "value/forms.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSignalBlocker>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -42,12 +42,13 @@ void Reference_SetTexts(benchmark::State& state)
     orlet::TfrmOrlet form;
     form.show();
     std::int32_t v = 0;
-    QLineEdit* fields[] = {form.edtHex, form.edtDecUnsigned, form.edtOct, form.edtBin, form.edtFloat,
-                           form.edtString};
+    QLineEdit* fields[]
+        = {form.edtHex, form.edtDecUnsigned, form.edtOct, form.edtBin, form.edtFloat, form.edtString};
     for (auto _ : state) {
         v = ~v;
-        const std::string texts[] = {orlet::FormatHex(v, 8), orlet::FormatUnsigned(v), orlet::FormatOct(v, 11),
-                                     orlet::FormatBin(v, 32), orlet::FormatSingle(v), orlet::FormatAscii(v)};
+        const std::string texts[]
+            = {orlet::FormatHex(v, 8),  orlet::FormatUnsigned(v), orlet::FormatOct(v, 11),
+               orlet::FormatBin(v, 32), orlet::FormatSingle(v),   orlet::FormatAscii(v)};
         for (int i = 0; i < 6; ++i)
             fields[i]->setText(QString::fromLatin1(texts[i].data(), qsizetype(texts[i].size())));
         for (int bit = 0; bit < 32; ++bit) {

@@ -2,7 +2,6 @@
 // CLOCK_MONOTONIC time of that moment in nanoseconds. Prints "ready" once it listens, so
 // that the program under test is started only after.
 #include <X11/Xlib.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -20,7 +19,7 @@ int main(int argc, char** argv)
     XSync(display, False);
     std::printf("ready\n");
     std::fflush(stdout);
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    pollfd fd {ConnectionNumber(display), POLLIN, 0};
     for (;;) {
         while (XPending(display)) {
             XEvent event;

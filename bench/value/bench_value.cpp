@@ -4,7 +4,6 @@
 #include "value/forms.h"
 
 #include <benchmark/benchmark.h>
-
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -16,12 +15,12 @@ namespace {
 
 constexpr std::size_t Count = 4096; // a power of two, so the index wraps with a mask
 
-const std::vector<std::int32_t> &RandomValues()
+const std::vector<std::int32_t>& RandomValues()
 {
     static const std::vector<std::int32_t> values = [] {
         std::mt19937 random(20240611);
         std::vector<std::int32_t> v(Count);
-        for (auto &x : v)
+        for (auto& x : v)
             x = static_cast<std::int32_t>(random());
         return v;
     }();
@@ -29,7 +28,7 @@ const std::vector<std::int32_t> &RandomValues()
 }
 
 // Uniform over the bit patterns that are finite numbers.
-const std::vector<std::int32_t> &FiniteSingles()
+const std::vector<std::int32_t>& FiniteSingles()
 {
     static const std::vector<std::int32_t> values = [] {
         std::mt19937 random(20240612);
@@ -45,7 +44,7 @@ const std::vector<std::int32_t> &FiniteSingles()
     return values;
 }
 
-const std::vector<std::string> &SingleTexts()
+const std::vector<std::string>& SingleTexts()
 {
     static const std::vector<std::string> texts = [] {
         std::vector<std::string> t;
@@ -57,7 +56,7 @@ const std::vector<std::string> &SingleTexts()
 }
 
 template <typename Input, typename Work>
-void Run(benchmark::State &state, const std::vector<Input> &inputs, Work work)
+void Run(benchmark::State& state, const std::vector<Input>& inputs, Work work)
 {
     std::size_t i = 0;
     for (auto _ : state) {
@@ -67,30 +66,33 @@ void Run(benchmark::State &state, const std::vector<Input> &inputs, Work work)
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
-void FormatSingle(benchmark::State &state)
+void FormatSingle(benchmark::State& state)
 {
-    Run(state, FiniteSingles(), [](std::int32_t bits) { benchmark::DoNotOptimize(orlet::FormatSingle(bits)); });
+    Run(state, FiniteSingles(),
+        [](std::int32_t bits) { benchmark::DoNotOptimize(orlet::FormatSingle(bits)); });
 }
 
-void ToCharsDouble17(benchmark::State &state)
+void ToCharsDouble17(benchmark::State& state)
 {
     Run(state, FiniteSingles(), [](std::int32_t bits) {
         char buffer[32];
         const double value = std::bit_cast<float>(bits);
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
+        const auto result
+            = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
         benchmark::DoNotOptimize(buffer);
         benchmark::DoNotOptimize(result.ptr);
     });
 }
 
-void ParseSingle(benchmark::State &state)
+void ParseSingle(benchmark::State& state)
 {
-    Run(state, SingleTexts(), [](const std::string &text) { benchmark::DoNotOptimize(orlet::ParseSingle(text)); });
+    Run(state, SingleTexts(),
+        [](const std::string& text) { benchmark::DoNotOptimize(orlet::ParseSingle(text)); });
 }
 
-void FromCharsDouble(benchmark::State &state)
+void FromCharsDouble(benchmark::State& state)
 {
-    Run(state, SingleTexts(), [](const std::string &text) {
+    Run(state, SingleTexts(), [](const std::string& text) {
         double value = 0;
         const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         benchmark::DoNotOptimize(value);
@@ -98,20 +100,18 @@ void FromCharsDouble(benchmark::State &state)
     });
 }
 
-template <typename Format>
-void FormatForm(benchmark::State &state, Format format)
+template <typename Format> void FormatForm(benchmark::State& state, Format format)
 {
     Run(state, RandomValues(), [&](std::int32_t value) { benchmark::DoNotOptimize(format(value)); });
 }
 
-template <typename Format, typename Parse>
-void ParseForm(benchmark::State &state, Format format, Parse parse)
+template <typename Format, typename Parse> void ParseForm(benchmark::State& state, Format format, Parse parse)
 {
     static std::vector<std::string> texts;
     texts.clear();
     for (const std::int32_t value : RandomValues())
         texts.push_back(format(value));
-    Run(state, texts, [&](const std::string &text) { benchmark::DoNotOptimize(parse(text)); });
+    Run(state, texts, [&](const std::string& text) { benchmark::DoNotOptimize(parse(text)); });
 }
 
 } // namespace
@@ -129,19 +129,26 @@ BENCHMARK_CAPTURE(FormatForm, Oct, [](std::int32_t v) { return orlet::FormatOct(
 BENCHMARK_CAPTURE(FormatForm, Bin, [](std::int32_t v) { return orlet::FormatBin(v, 32); });
 BENCHMARK_CAPTURE(FormatForm, Ascii, [](std::int32_t v) { return orlet::FormatAscii(v); });
 
-BENCHMARK_CAPTURE(ParseForm, Hex, [](std::int32_t v) { return orlet::FormatHex(v, 8); },
-                  [](const std::string &t) { return orlet::ParseHexText(t); });
-BENCHMARK_CAPTURE(ParseForm, Signed, [](std::int32_t v) { return orlet::FormatSigned(v); },
-                  [](const std::string &t) { return orlet::ParseInteger(t, 0); });
-BENCHMARK_CAPTURE(ParseForm, Unsigned, [](std::int32_t v) { return orlet::FormatUnsigned(v); },
-                  [](const std::string &t) { return orlet::ParseUnsigned(t); });
-BENCHMARK_CAPTURE(ParseForm, Oct, [](std::int32_t v) { return orlet::FormatOct(v, 11); },
-                  [](const std::string &t) { return orlet::ParseOct(t, 0); });
-BENCHMARK_CAPTURE(ParseForm, Bin, [](std::int32_t v) { return orlet::FormatBin(v, 32); },
-                  [](const std::string &t) { return orlet::ParseBin(t, 0); });
-BENCHMARK_CAPTURE(ParseForm, Ascii, [](std::int32_t v) { return orlet::FormatAscii(v); },
-                  [](const std::string &t) { return orlet::ParseAscii(t); });
-BENCHMARK_CAPTURE(ParseForm, Trim, [](std::int32_t v) { return "  " + orlet::FormatSigned(v) + " "; },
-                  [](const std::string &t) { return orlet::TrimText(t); });
+BENCHMARK_CAPTURE(
+    ParseForm, Hex, [](std::int32_t v) { return orlet::FormatHex(v, 8); },
+    [](const std::string& t) { return orlet::ParseHexText(t); });
+BENCHMARK_CAPTURE(
+    ParseForm, Signed, [](std::int32_t v) { return orlet::FormatSigned(v); },
+    [](const std::string& t) { return orlet::ParseInteger(t, 0); });
+BENCHMARK_CAPTURE(
+    ParseForm, Unsigned, [](std::int32_t v) { return orlet::FormatUnsigned(v); },
+    [](const std::string& t) { return orlet::ParseUnsigned(t); });
+BENCHMARK_CAPTURE(
+    ParseForm, Oct, [](std::int32_t v) { return orlet::FormatOct(v, 11); },
+    [](const std::string& t) { return orlet::ParseOct(t, 0); });
+BENCHMARK_CAPTURE(
+    ParseForm, Bin, [](std::int32_t v) { return orlet::FormatBin(v, 32); },
+    [](const std::string& t) { return orlet::ParseBin(t, 0); });
+BENCHMARK_CAPTURE(
+    ParseForm, Ascii, [](std::int32_t v) { return orlet::FormatAscii(v); },
+    [](const std::string& t) { return orlet::ParseAscii(t); });
+BENCHMARK_CAPTURE(
+    ParseForm, Trim, [](std::int32_t v) { return "  " + orlet::FormatSigned(v) + " "; },
+    [](const std::string& t) { return orlet::TrimText(t); });
 
 BENCHMARK_MAIN();

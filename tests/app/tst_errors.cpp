@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
+
 #include <stdexcept>
 
 using namespace orlet;
@@ -80,14 +81,22 @@ void TestAppErrors::errorBoxText_data()
 {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("Cannot open clipboard") << "Cannot open clipboard" << "Cannot open clipboard.";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("ends.") << "ends." << "ends.";
-    QTest::newRow("ends!") << "ends!" << "ends!";  // '!' (0x21) is below '.'
-    QTest::newRow("ends-") << "ends-" << "ends-";  // '-' (0x2D) is just below
-    QTest::newRow("ends/") << "ends/" << "ends/.";  // '/' (0x2F) is just above
-    QTest::newRow("x") << "x" << "x.";
-    QTest::newRow("ends 9") << "ends 9" << "ends 9.";
+    QTest::newRow("Cannot open clipboard") << "Cannot open clipboard"
+                                           << "Cannot open clipboard.";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("ends.") << "ends."
+                           << "ends.";
+    QTest::newRow("ends!") << "ends!"
+                           << "ends!"; // '!' (0x21) is below '.'
+    QTest::newRow("ends-") << "ends-"
+                           << "ends-"; // '-' (0x2D) is just below
+    QTest::newRow("ends/") << "ends/"
+                           << "ends/."; // '/' (0x2F) is just above
+    QTest::newRow("x") << "x"
+                       << "x.";
+    QTest::newRow("ends 9") << "ends 9"
+                            << "ends 9.";
 }
 
 void TestAppErrors::errorBoxText()
@@ -154,7 +163,7 @@ void TestAppErrors::exceptionFromAClickHandler()
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(seen.shown, 1);
         QCOMPARE(seen.text, QStringLiteral("Cannot open clipboard."));
-        QCOMPARE(clicks, round);  // the button still works after the failure
+        QCOMPARE(clicks, round); // the button still works after the failure
     }
 }
 

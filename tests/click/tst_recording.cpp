@@ -22,10 +22,10 @@
 
 namespace {
 
-constexpr qsizetype kHead = 64;     // samples compared to find an onset (1.5 ms)
-constexpr int kTolerance = 2;       // in LSB; the path is bit-exact, this is only slack
-constexpr int kPhaseGapMs = 300;    // silence that separates one played sequence from the next
-constexpr int kUnderrunMs = 100;    // silence inside one click that is put down to underruns
+constexpr qsizetype kHead = 64;  // samples compared to find an onset (1.5 ms)
+constexpr int kTolerance = 2;    // in LSB; the path is bit-exact, this is only slack
+constexpr int kPhaseGapMs = 300; // silence that separates one played sequence from the next
+constexpr int kUnderrunMs = 100; // silence inside one click that is put down to underruns
 
 // Runs the event loop for ms; unlike QTest::qWait it does not poll, so an idle process stays idle.
 void spin(int ms)
@@ -62,7 +62,8 @@ QVector<qint16> toSamples(const QByteArray& bytes)
 
 quint32 le32(const QByteArray& b, qsizetype at)
 {
-    return quint8(b[at]) | quint8(b[at + 1]) << 8 | quint8(b[at + 2]) << 16 | quint32(quint8(b[at + 3])) << 24;
+    return quint8(b[at]) | quint8(b[at + 1]) << 8 | quint8(b[at + 2]) << 16
+        | quint32(quint8(b[at + 3])) << 24;
 }
 
 // The sample rate and the samples of the click as the program ships it.
@@ -106,10 +107,10 @@ std::pair<qsizetype, qsizetype> follow(const QVector<qint16>& rec, qsizetype at,
 }
 
 struct Onset {
-    qsizetype at;   // sample index in the recording
-    bool whole;     // the click plays to its end
-    bool clean;     // what plays is the click from its start, up to its end or the next onset
-                    // (underrun gaps aside)
+    qsizetype at; // sample index in the recording
+    bool whole;   // the click plays to its end
+    bool clean;   // what plays is the click from its start, up to its end or the next onset
+                  // (underrun gaps aside)
 };
 
 } // namespace
@@ -138,7 +139,7 @@ private:
     QProcess recorder_;
     int rate_ = 0;
     QVector<qint16> click_;
-    qsizetype lead_ = 0;    // leading silent samples of the click
+    qsizetype lead_ = 0; // leading silent samples of the click
     QVector<QVector<Onset>> phases_;
     int plays_ = 0;
     long idleWakeUps_ = -1;
@@ -160,10 +161,13 @@ bool TestClickRecording::startServer()
     QFile config(dir_.filePath(QStringLiteral("server.pa")));
     if (!config.open(QIODevice::WriteOnly))
         return false;
-    config.write(QStringLiteral(
-        "load-module module-null-sink sink_name=clickrec rate=%1 channels=1 norewinds=1\n"
-        "load-module module-native-protocol-unix socket=%2 auth-anonymous=1\n"
-        "set-default-sink clickrec\n").arg(rate_).arg(socket).toUtf8());
+    config.write(
+        QStringLiteral("load-module module-null-sink sink_name=clickrec rate=%1 channels=1 norewinds=1\n"
+                       "load-module module-native-protocol-unix socket=%2 auth-anonymous=1\n"
+                       "set-default-sink clickrec\n")
+            .arg(rate_)
+            .arg(socket)
+            .toUtf8());
     config.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -176,8 +180,9 @@ bool TestClickRecording::startServer()
     server_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
     dieWithParent(server_);
     server_.start(QStringLiteral("pulseaudio"),
-                  {QStringLiteral("--daemonize=no"), QStringLiteral("-n"), QStringLiteral("--exit-idle-time=-1"),
-                   QStringLiteral("--use-pid-file=no"), QStringLiteral("-F"), config.fileName()});
+                  {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
+                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                   QStringLiteral("-F"), config.fileName()});
     if (!server_.waitForStarted(5000))
         return false;
     QElapsedTimer waited;
@@ -204,7 +209,8 @@ bool TestClickRecording::startRecorder()
     // The monitor streams silence as soon as the recorder is attached.
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(raw).size() < rate_ / 5 && recorder_.state() == QProcess::Running && waited.elapsed() < 10000)
+    while (QFileInfo(raw).size() < rate_ / 5 && recorder_.state() == QProcess::Running
+           && waited.elapsed() < 10000)
         QTest::qSleep(20);
     return QFileInfo(raw).size() >= rate_ / 5;
 }
@@ -226,15 +232,28 @@ void TestClickRecording::record()
     orlet::ClickPlayer player;
     player.play(); // before open(): counted, never heard
     player.open();
-    const auto play = [&] { player.play(); ++plays_; };
+    const auto play = [&] {
+        player.play();
+        ++plays_;
+    };
 
-    for (int i = 0; i < 5; ++i) { play(); spin(150); }
+    for (int i = 0; i < 5; ++i) {
+        play();
+        spin(150);
+    }
     spin(400);
-    for (int i = 0; i < 10; ++i) { play(); spin(30); }
+    for (int i = 0; i < 10; ++i) {
+        play();
+        spin(30);
+    }
     spin(500);
-    for (int i = 0; i < 15; ++i) { play(); spin(10); }
+    for (int i = 0; i < 15; ++i) {
+        play();
+        spin(10);
+    }
     spin(500);
-    play(); play(); // one event: a refresh and its nested one
+    play();
+    play(); // one event: a refresh and its nested one
     // The stream pauses after a second of silence.
     spin(2500);
     const long before = wakeUps();
@@ -254,7 +273,8 @@ void TestClickRecording::findOnsets()
     const qsizetype slack = qsizetype(rate_) * kUnderrunMs / 1000;
     QVector<qsizetype> starts;
     for (qsizetype i = 0; i + kHead <= rec.size(); ++i) {
-        if (std::abs(rec[i] - head[0]) <= kTolerance && follow(rec, i, i + kHead + slack, head).first == kHead) {
+        if (std::abs(rec[i] - head[0]) <= kTolerance
+            && follow(rec, i, i + kHead + slack, head).first == kHead) {
             starts.append(i - lead_);
             i += kHead - 1;
         }
@@ -265,7 +285,7 @@ void TestClickRecording::findOnsets()
         const qsizetype next = k + 1 < starts.size() ? starts[k + 1] : rec.size();
         const auto [heard, stop] = follow(rec, at, std::min(next, at + click_.size() + slack), click_);
         const bool whole = heard == click_.size();
-        const Onset onset{starts[k], whole, whole || stop == next};
+        const Onset onset {starts[k], whole, whole || stop == next};
         if (phases_.isEmpty() || starts[k] - phases_.last().last().at > gap)
             phases_.append(QVector<Onset>());
         phases_.last().append(onset);
@@ -294,7 +314,8 @@ void TestClickRecording::initTestCase()
     QStringList seen;
     for (const auto& phase : std::as_const(phases_))
         seen << QString::number(phase.size());
-    qInfo("onsets per sequence: %s (sequences of 5, 10, up to 15, 1, 1 expected)", qPrintable(seen.join(u' ')));
+    qInfo("onsets per sequence: %s (sequences of 5, 10, up to 15, 1, 1 expected)",
+          qPrintable(seen.join(u' ')));
     QCOMPARE(phases_.size(), 5);
 }
 
@@ -339,10 +360,7 @@ void TestClickRecording::restartCutsTheClickShort()
     QVERIFY(burst.last().whole);
 }
 
-void TestClickRecording::playsInOneEventGiveOneClick()
-{
-    QCOMPARE(phases_[3].size(), 1);
-}
+void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[3].size(), 1); }
 
 void TestClickRecording::idleStreamSleepsAndWakes()
 {

@@ -1,6 +1,7 @@
 // ParseAscii against the literal name-by-name replacement, and the string text of its
 // result reads back to it, but for the twelve values that spell a two-letter name.
 #include "value/forms.h"
+
 #include "property.h"
 #include "reference.h"
 

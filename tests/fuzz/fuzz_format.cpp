@@ -2,6 +2,7 @@
 // or the reference, its length and alphabet, and its reading back through its own parse.
 // A fifth byte, when present, picks the digit counts of the hexadecimal and octal forms.
 #include "value/forms.h"
+
 #include "property.h"
 #include "reference.h"
 
@@ -68,30 +69,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bin = orlet::FormatBin(v, 32);
     Holds("FormatBin is 32 digits of 0 and 1", input, bin.size() == 32 && AllIn(bin, "01"), bin);
     for (int j = 0; j < 32; ++j)
-        Holds("FormatBin shows bit 31 first", input, (bin[static_cast<std::size_t>(j)] == '1') == ((u >> (31 - j)) & 1),
-              bin);
+        Holds("FormatBin shows bit 31 first", input,
+              (bin[static_cast<std::size_t>(j)] == '1') == ((u >> (31 - j)) & 1), bin);
     Same("binary text reads back", input, orlet::ParseBin(bin, 0x5EC7E1E5), v);
 
     for (const char separator : {'.', ','}) {
         const std::string single = orlet::FormatSingle(v, separator);
         SameText("FormatSingle agrees with the reference", input, single, ref::FormatSingle(v, separator));
-        Holds("FormatSingle writes 1 to 21 characters", input, !single.empty() && single.size() <= 21, single);
+        Holds("FormatSingle writes 1 to 21 characters", input, !single.empty() && single.size() <= 21,
+              single);
         const std::string alphabet = std::string("0123456789-E") + separator;
         Holds("FormatSingle uses its alphabet", input,
-              single == "NAN" || single == "INF" || single == "-INF" || AllIn(single, alphabet.c_str()), single);
+              single == "NAN" || single == "INF" || single == "-INF" || AllIn(single, alphabet.c_str()),
+              single);
         const bool finite = (u & 0x7F800000u) != 0x7F800000u;
         if (finite) {
             const auto back = orlet::ParseSingle(single, separator);
             Holds("FormatSingle of a finite value is accepted", input, back.has_value(), single);
             Same("FormatSingle of a finite value reads back", input, *back, u == 0x80000000u ? 0 : v);
         } else {
-            Holds("NAN and INF are not read", input, !orlet::ParseSingle(single, separator).has_value(), single);
+            Holds("NAN and INF are not read", input, !orlet::ParseSingle(single, separator).has_value(),
+                  single);
         }
     }
 
     const std::string ascii = orlet::FormatAscii(v);
     SameText("FormatAscii agrees with the reference", input, ascii, ref::FormatAscii(v));
-    Holds("FormatAscii writes 4 to 20 characters", input, ascii.size() >= 4 && ascii.size() <= 20, Escaped(ascii));
+    Holds("FormatAscii writes 4 to 20 characters", input, ascii.size() >= 4 && ascii.size() <= 20,
+          Escaped(ascii));
     Holds("FormatAscii writes no code 0", input, ascii.find('\0') == std::string::npos, Escaped(ascii));
     const std::optional<std::int32_t> name = ref::BracketedTwoLetterName(v);
     Same("string text reads back", input, orlet::ParseAscii(ascii), name ? *name : v);

@@ -2,6 +2,7 @@
 // rounded to double, then to single), never gives NaN, and every accepted text gives the
 // same bits again through FormatSingle (negative zero coming back as zero).
 #include "value/forms.h"
+
 #include "property.h"
 #include "reference.h"
 
@@ -9,10 +10,7 @@ using namespace fuzz;
 
 namespace {
 
-bool IsNan(std::int32_t bits)
-{
-    return (static_cast<std::uint32_t>(bits) & 0x7FFFFFFFu) > 0x7F800000u;
-}
+bool IsNan(std::int32_t bits) { return (static_cast<std::uint32_t>(bits) & 0x7FFFFFFFu) > 0x7F800000u; }
 
 void Check(std::string_view text, char separator)
 {
@@ -20,8 +18,9 @@ void Check(std::string_view text, char separator)
     const std::optional<std::int32_t> want = ref::Single(text, separator);
     if (parsed.has_value() != want.has_value())
         Violated("ParseSingle accepts what the reference accepts", text,
-                 std::string("separator '") + separator + "': " + (parsed ? "accepted " + Hex(*parsed) : "rejected") +
-                     ", reference " + (want ? "accepted " + Hex(*want) : "rejected"));
+                 std::string("separator '") + separator
+                     + "': " + (parsed ? "accepted " + Hex(*parsed) : "rejected") + ", reference "
+                     + (want ? "accepted " + Hex(*want) : "rejected"));
     if (!parsed)
         return;
     Same("ParseSingle agrees with the reference", text, *parsed, *want);

@@ -46,7 +46,8 @@ inline void Same(const char* what, std::string_view input, std::int32_t got, std
         Violated(what, input, "got " + Hex(got) + ", expected " + Hex(want));
 }
 
-inline void SameText(const char* what, std::string_view input, const std::string& got, const std::string& want)
+inline void SameText(const char* what, std::string_view input, const std::string& got,
+                     const std::string& want)
 {
     if (got != want)
         Violated(what, input, "got " + Escaped(got) + ", expected " + Escaped(want));

@@ -12,10 +12,7 @@ namespace {
 
 bool IsDecimal(char c) { return c >= '0' && c <= '9'; }
 
-bool IsHex(char c)
-{
-    return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool IsHex(char c) { return IsDecimal(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 int HexValue(char c)
 {
@@ -140,10 +137,7 @@ std::int32_t Integer(std::string_view text, std::int32_t defaultValue)
     return static_cast<std::int32_t>(DecimalValue(significant));
 }
 
-std::int32_t HexText(std::string_view text)
-{
-    return Integer("0x" + Trim(text), 0);
-}
+std::int32_t HexText(std::string_view text) { return Integer("0x" + Trim(text), 0); }
 
 std::int32_t Unsigned(std::string_view text)
 {
@@ -193,7 +187,7 @@ std::int32_t Bin(std::string_view text, std::int32_t fallback)
         if (c != '0' && c != '1')
             return fallback;
         if (c == '1' && position < 32)
-            sum += std::uint64_t{1} << position;
+            sum += std::uint64_t {1} << position;
     }
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(sum));
 }
@@ -232,8 +226,8 @@ std::optional<std::int32_t> BracketedTwoLetterName(std::int32_t value)
         const char* name = Names[code];
         if (std::strlen(name) != 2)
             continue;
-        const std::uint32_t spelled = (std::uint32_t{'['} << 24) | (std::uint32_t(name[0]) << 16) |
-                                      (std::uint32_t(name[1]) << 8) | std::uint32_t{']'};
+        const std::uint32_t spelled = (std::uint32_t {'['} << 24) | (std::uint32_t(name[0]) << 16)
+            | (std::uint32_t(name[1]) << 8) | std::uint32_t {']'};
         if (u == spelled)
             return code;
     }
@@ -278,8 +272,8 @@ std::optional<std::int32_t> Single(std::string_view text, char separator)
         return std::nullopt;
 
     // strtod rounds the exact decimal to nearest, whatever its length.
-    const std::string decimal = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction) +
-                                "e" + std::to_string(exponent);
+    const std::string decimal = (whole.empty() ? "0" : whole) + "." + (fraction.empty() ? "0" : fraction)
+        + "e" + std::to_string(exponent);
     errno = 0;
     const double d = std::strtod(decimal.c_str(), nullptr);
     if (d >= 0x1.ffffffp127)

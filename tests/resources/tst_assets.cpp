@@ -5,10 +5,11 @@
 #include <QRect>
 #include <QTransform>
 #include <QtTest>
+#include <queue>
+
 #include <array>
 #include <cstdint>
 #include <cstdlib>
-#include <queue>
 #include <vector>
 
 namespace {
@@ -92,7 +93,8 @@ std::vector<Control> WindowControls()
     constexpr std::array<int, 8> groupStarts = {39, 111, 182, 253, 339, 411, 483, 555};
     constexpr std::array<int, 8> nibbleLefts = {39, 110, 181, 253, 338, 410, 483, 555};
     for (int bit = 0; bit < 32; ++bit)
-        controls.push_back({QString("b%1").arg(bit), {groupStarts[7 - bit / 4] + 16 * (3 - bit % 4), 102, 16, 16}});
+        controls.push_back(
+            {QString("b%1").arg(bit), {groupStarts[7 - bit / 4] + 16 * (3 - bit % 4), 102, 16, 16}});
     for (int nibble = 0; nibble < 8; ++nibble) {
         const QString suffix = nibble < 4 ? QString("L%1").arg(nibble) : QString("H%1").arg(nibble - 4);
         const int left = nibbleLefts[7 - nibble];
@@ -152,19 +154,19 @@ private slots:
         const quint32 pixelBytes = stride * quint32(height);
         QCOMPARE(bmp.size(), qsizetype(14 + 40 + pixelBytes));
         QCOMPARE(bmp.left(2), QByteArray("BM"));
-        QCOMPARE(Le(bmp, 2, 4), quint32(bmp.size()));  // bfSize
-        QCOMPARE(Le(bmp, 6, 4), 0u);                   // reserved
-        QCOMPARE(Le(bmp, 10, 4), 54u);                 // bfOffBits
-        QCOMPARE(Le(bmp, 14, 4), 40u);                 // biSize
+        QCOMPARE(Le(bmp, 2, 4), quint32(bmp.size())); // bfSize
+        QCOMPARE(Le(bmp, 6, 4), 0u);                  // reserved
+        QCOMPARE(Le(bmp, 10, 4), 54u);                // bfOffBits
+        QCOMPARE(Le(bmp, 14, 4), 40u);                // biSize
         QCOMPARE(Le(bmp, 18, 4), quint32(width));
-        QCOMPARE(Le(bmp, 22, 4), quint32(height));     // positive: bottom-up
-        QCOMPARE(Le(bmp, 26, 2), 1u);                  // planes
+        QCOMPARE(Le(bmp, 22, 4), quint32(height)); // positive: bottom-up
+        QCOMPARE(Le(bmp, 26, 2), 1u);              // planes
         QCOMPARE(Le(bmp, 28, 2), quint32(bitsPerPixel));
-        QCOMPARE(Le(bmp, 30, 4), 0u);                  // BI_RGB
-        QCOMPARE(Le(bmp, 34, 4), pixelBytes);          // biSizeImage
+        QCOMPARE(Le(bmp, 30, 4), 0u);         // BI_RGB
+        QCOMPARE(Le(bmp, 34, 4), pixelBytes); // biSizeImage
         QCOMPARE(Le(bmp, 38, 4), 2834u);
         QCOMPARE(Le(bmp, 42, 4), 2834u);
-        QCOMPARE(Le(bmp, 46, 4), 0u);                  // colours used: none, no palette
+        QCOMPARE(Le(bmp, 46, 4), 0u); // colours used: none, no palette
         QCOMPARE(Le(bmp, 50, 4), 0u);
 
         const QImage image(path);
@@ -196,11 +198,14 @@ private slots:
                     shapeBounds |= QRect(x, y, 1, 1);
         QVERIFY2(QRect(QPoint(10, 3), QPoint(649, 456)).contains(shapeBounds),
                  qPrintable(QString("shape spans columns %1-%2, rows %3-%4")
-                                .arg(shapeBounds.left()).arg(shapeBounds.right())
-                                .arg(shapeBounds.top()).arg(shapeBounds.bottom())));
+                                .arg(shapeBounds.left())
+                                .arg(shapeBounds.right())
+                                .arg(shapeBounds.top())
+                                .arg(shapeBounds.bottom())));
         // Away from the edges the panel is its beige, give or take the sheen.
         const QColor middle = skin_.pixelColor(320, 250);
-        QVERIFY2(std::abs(middle.red() - 236) + std::abs(middle.green() - 233) + std::abs(middle.blue() - 216) <= 12,
+        QVERIFY2(std::abs(middle.red() - 236) + std::abs(middle.green() - 233) + std::abs(middle.blue() - 216)
+                     <= 12,
                  qPrintable(middle.name()));
     }
 
@@ -241,9 +246,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QColor>("ink");
-        QTest::newRow("paste") << "paste" << QColor(255, 214, 40);      // yellow clipboard
-        QTest::newRow("copy") << "copy" << QColor(200, 224, 250);       // pale blue sheets
-        QTest::newRow("exit") << "exit" << QColor(212, 32, 32);         // red square
+        QTest::newRow("paste") << "paste" << QColor(255, 214, 40); // yellow clipboard
+        QTest::newRow("copy") << "copy" << QColor(200, 224, 250);  // pale blue sheets
+        QTest::newRow("exit") << "exit" << QColor(212, 32, 32);    // red square
         QTest::newRow("shiftleft") << "shiftleft" << QColor(0, 0, 0);
         QTest::newRow("not") << "not" << QColor(64, 64, 64);
         QTest::newRow("shiftright") << "shiftright" << QColor(0, 0, 0);
@@ -262,8 +267,9 @@ private slots:
             for (int x = 0; x < 16; ++x) {
                 const QColor c = glyph.pixelColor(x, y);
                 drawn += Rgb(c.rgb()) != Rgb(White);
-                inInk += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green()) +
-                             std::abs(c.blue() - ink.blue()) < 40;
+                inInk += std::abs(c.red() - ink.red()) + std::abs(c.green() - ink.green())
+                        + std::abs(c.blue() - ink.blue())
+                    < 40;
             }
         QVERIFY2(drawn >= 24, qPrintable(QString("%1 drawn pixels").arg(drawn)));
         QVERIFY2(inInk >= 12, qPrintable(QString("%1 pixels in the glyph's colour").arg(inInk)));
@@ -287,7 +293,10 @@ private slots:
         QFETCH(Pointing, pointing);
         const QImage raw(":/glyphs/" + name + ".bmp");
         QVERIFY(!raw.isNull());
-        const int turn = pointing == Pointing::Left ? 0 : pointing == Pointing::Up ? -90 : pointing == Pointing::Right ? 180 : 90;
+        const int turn = pointing == Pointing::Left ? 0
+            : pointing == Pointing::Up              ? -90
+            : pointing == Pointing::Right           ? 180
+                                                    : 90;
         const QImage image = raw.transformed(QTransform().rotate(turn));
         const QRgb key = Rgb(raw.pixel(0, raw.height() - 1));
 
@@ -324,11 +333,11 @@ private slots:
         QCOMPARE(wav.mid(8, 4), QByteArray("WAVE"));
         QCOMPARE(wav.mid(12, 4), QByteArray("fmt "));
         QCOMPARE(Le(wav, 16, 4), 16u);
-        QCOMPARE(Le(wav, 20, 2), 1u);      // PCM
-        QCOMPARE(Le(wav, 22, 2), 1u);      // mono
+        QCOMPARE(Le(wav, 20, 2), 1u); // PCM
+        QCOMPARE(Le(wav, 22, 2), 1u); // mono
         QCOMPARE(Le(wav, 24, 4), 44100u);
-        QCOMPARE(Le(wav, 28, 4), 88200u);  // bytes per second
-        QCOMPARE(Le(wav, 32, 2), 2u);      // block align
+        QCOMPARE(Le(wav, 28, 4), 88200u); // bytes per second
+        QCOMPARE(Le(wav, 32, 2), 2u);     // block align
         QCOMPARE(Le(wav, 34, 2), 16u);
         QCOMPARE(wav.mid(36, 4), QByteArray("data"));
         QCOMPARE(Le(wav, 40, 4), 1914u);
@@ -361,12 +370,12 @@ private slots:
         const QByteArray ico = ReadAll(QStringLiteral(ORLET_RESOURCES_DIR "/orlet.ico"));
         QCOMPARE(ico.size(), 6 + 16 + 40 + 64 + 512 + 128);
         QCOMPARE(Le(ico, 0, 2), 0u);
-        QCOMPARE(Le(ico, 2, 2), 1u);  // icon
-        QCOMPARE(Le(ico, 4, 2), 1u);  // one image
+        QCOMPARE(Le(ico, 2, 2), 1u); // icon
+        QCOMPARE(Le(ico, 4, 2), 1u); // one image
         QCOMPARE(quint8(ico.at(6)), quint8(32));
         QCOMPARE(quint8(ico.at(7)), quint8(32));
         QCOMPARE(quint8(ico.at(8)), quint8(16));
-        QCOMPARE(Le(ico, 12, 2), 4u);  // bits per pixel
+        QCOMPARE(Le(ico, 12, 2), 4u); // bits per pixel
         QCOMPARE(Le(ico, 14, 4), quint32(ico.size() - 22));
         QCOMPARE(Le(ico, 18, 4), 22u);
         QCOMPARE(Le(ico, 22, 4), 40u);

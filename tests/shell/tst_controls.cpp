@@ -77,16 +77,22 @@ void TestShellControls::typingIsLimited_data()
     QTest::addColumn<int>("limit");
     QTest::addColumn<bool>("upperCase");
     QTest::addColumn<QString>("start");
-    QTest::addColumn<int>("selected");  // characters selected from the start
+    QTest::addColumn<int>("selected"); // characters selected from the start
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("hex field takes 8 of 12") << 8 << false << "" << 0 << "123456789abc" << "12345678";
-    QTest::newRow("full nibble refuses") << 1 << true << " F" << 0 << "7" << " F";
-    QTest::newRow("nibble over whole text") << 1 << true << " F" << 2 << "a" << "A";
-    QTest::newRow("nibble upper case") << 1 << true << "" << 0 << "bc" << "B";
-    QTest::newRow("lower case kept") << 20 << false << "" << 0 << "abc" << "abc";
-    QTest::newRow("over part of the text") << 4 << false << "1234" << 2 << "abc" << "ab34";
+    QTest::newRow("hex field takes 8 of 12") << 8 << false << "" << 0 << "123456789abc"
+                                             << "12345678";
+    QTest::newRow("full nibble refuses") << 1 << true << " F" << 0 << "7"
+                                         << " F";
+    QTest::newRow("nibble over whole text") << 1 << true << " F" << 2 << "a"
+                                            << "A";
+    QTest::newRow("nibble upper case") << 1 << true << "" << 0 << "bc"
+                                       << "B";
+    QTest::newRow("lower case kept") << 20 << false << "" << 0 << "abc"
+                                     << "abc";
+    QTest::newRow("over part of the text") << 4 << false << "1234" << 2 << "abc"
+                                           << "ab34";
     QTest::newRow("no limit") << 0 << false << "" << 0 << "0123456789012345678901234567890123456789"
                               << "0123456789012345678901234567890123456789";
 }
@@ -121,7 +127,8 @@ void TestShellControls::keysOfEveryKindAreLimited_data()
     QTest::newRow("zero-width space into a full field") << "12345678" << QString(QChar(0x200B)) << "12345678";
     QTest::newRow("emoji into a full field") << "12345678" << emoji << "12345678";
     QTest::newRow("emoji into the last place") << "1234567" << emoji << "1234567" + emoji;
-    QTest::newRow("euro into the last place") << "1234567" << QString(QChar(0x20AC)) << QString::fromUtf8("1234567\u20AC");
+    QTest::newRow("euro into the last place")
+        << "1234567" << QString(QChar(0x20AC)) << QString::fromUtf8("1234567\u20AC");
 }
 
 void TestShellControls::keysOfEveryKindAreLimited()
@@ -154,11 +161,11 @@ void TestShellControls::pasteIsLimited()
     edit.setInputLimit(8);
     edit.setUpperCase(true);
     edit.setText(QStringLiteral("12"));
-    edit.setSelection(0, 1);  // "1" is replaced: 2 - 1 + 7 = 8
+    edit.setSelection(0, 1); // "1" is replaced: 2 - 1 + 7 = 8
     QTest::keySequence(&edit, keys);
     QCOMPARE(edit.text(), QStringLiteral("ABCDEFG2"));
 
-    QTest::keySequence(&edit, keys);  // full: nothing more goes in
+    QTest::keySequence(&edit, keys); // full: nothing more goes in
     QCOMPARE(edit.text(), QStringLiteral("ABCDEFG2"));
 }
 
@@ -272,10 +279,11 @@ void TestShellControls::keyDownComesBeforeTheFieldReacts()
     QKeyEvent star(QEvent::KeyPress, Qt::Key_8, Qt::ShiftModifier, QStringLiteral("*"));
     QApplication::sendEvent(&edit, &star);
     QTest::keyClick(&edit, Qt::Key_Return);
-    QCOMPARE(seen, QStringList({QStringLiteral("%1/0/").arg(Qt::Key_7),
-                                QStringLiteral("%1/%2/7").arg(Qt::Key_8).arg(int(Qt::ShiftModifier)),
-                                QStringLiteral("%1/0/7*").arg(Qt::Key_Return)}));
-    QCOMPARE(edit.text(), QStringLiteral("7*"));  // the keys still reached the field
+    QCOMPARE(seen,
+             QStringList({QStringLiteral("%1/0/").arg(Qt::Key_7),
+                          QStringLiteral("%1/%2/7").arg(Qt::Key_8).arg(int(Qt::ShiftModifier)),
+                          QStringLiteral("%1/0/7*").arg(Qt::Key_Return)}));
+    QCOMPARE(edit.text(), QStringLiteral("7*")); // the keys still reached the field
 }
 
 void TestShellControls::spinEditSteps_data()
@@ -322,7 +330,7 @@ void TestShellControls::spinEditKeysAndArrowsStep()
     QTest::keyClick(edit, Qt::Key_Down);
     QCOMPARE(edit->text(), QStringLiteral("2147483647"));
     QCOMPARE(changed.count(), 2);
-    QCOMPARE(keys.count(), 2);  // the owner still sees the keys
+    QCOMPARE(keys.count(), 2); // the owner still sees the keys
 
     // The arrows sit inside the field at the right; a press gives the field the focus.
     SpinButton* arrows = edit->button();
@@ -367,10 +375,10 @@ void TestShellControls::spinButtonQuickClickStepsOnce()
     pair.other->setFocus();
     QTest::mouseClick(pair.button, Qt::LeftButton, {}, pair.up());
     QCOMPARE(pair.ups, 1);
-    QVERIFY(pair.edit->hasFocus());  // the press moved the focus to the field
+    QVERIFY(pair.edit->hasFocus()); // the press moved the focus to the field
     QTest::mouseClick(pair.button, Qt::LeftButton, {}, pair.down());
     QCOMPARE(pair.downs, 1);
-    QTest::qWait(SpinButton::FirstRepeatMs + 150);  // the repeat stopped with the release
+    QTest::qWait(SpinButton::FirstRepeatMs + 150); // the repeat stopped with the release
     QCOMPARE(pair.ups, 1);
     QCOMPARE(pair.downs, 1);
 }
@@ -380,7 +388,7 @@ void TestShellControls::spinButtonReleasedOutsideDoesNothing()
     NibblePair pair;
     Activate(&pair.window);
     QTest::mousePress(pair.button, Qt::LeftButton, {}, pair.up());
-    QTest::mouseMove(pair.button, pair.down());  // off the pressed arrow, onto the other one
+    QTest::mouseMove(pair.button, pair.down()); // off the pressed arrow, onto the other one
     QTest::mouseRelease(pair.button, Qt::LeftButton, {}, pair.down());
     QTest::mousePress(pair.button, Qt::LeftButton, {}, pair.down());
     QTest::mouseMove(pair.button, QPoint(30, 29));
@@ -400,7 +408,7 @@ void TestShellControls::spinButtonRepeats()
     QTest::mousePress(pair.button, Qt::LeftButton, {}, pair.up());
     QTRY_COMPARE_WITH_TIMEOUT(at.size(), 3, 3000);
     QTest::mouseRelease(pair.button, Qt::LeftButton, {}, pair.up());
-    QCOMPARE(at.size(), 4);  // one more on release over the arrow
+    QCOMPARE(at.size(), 4); // one more on release over the arrow
     QCOMPARE(pair.downs, 0);
 
     QVERIFY2(at[0] >= SpinButton::FirstRepeatMs, qPrintable(QString::number(at[0])));
@@ -430,7 +438,7 @@ void TestShellControls::glyphKeyColourIsTransparent()
     QImage glyph(16, 16, QImage::Format_RGB888);
     glyph.fill(Qt::white);
     glyph.setPixelColor(3, 4, QColor(200, 0, 0));
-    glyph.setPixelColor(8, 8, QColor(255, 255, 254));  // near white is not the key
+    glyph.setPixelColor(8, 8, QColor(255, 255, 254)); // near white is not the key
 
     const QImage shown = TransparentGlyph(glyph).toImage();
     QCOMPARE(shown.size(), QSize(16, 16));

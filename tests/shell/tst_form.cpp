@@ -25,8 +25,7 @@ struct Form {
     QWidget widget;
     StoredForm controls;
     Form() { controls.setupUi(&widget); }
-    template <class T = QWidget>
-    T* find(const QString& name) const { return widget.findChild<T*>(name); }
+    template <class T = QWidget> T* find(const QString& name) const { return widget.findChild<T*>(name); }
 };
 
 void Activate(QWidget* window)
@@ -36,13 +35,15 @@ void Activate(QWidget* window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
-const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B1" "3.4\u00D7" "10^38)");
+const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B1"
+                                         "3.4\u00D7"
+                                         "10^38)");
 
-const QStringList TabStops = {
-    "btnPaste", "btnCopy", "btnExit", "btnNot", "btnReset",
-    "edtL0", "edtL1", "edtL2", "edtL3", "edtH0", "edtH1", "edtH2", "edtH3",
-    "edtDecSigned", "edtDecUnsigned", "edtHex", "edtOct", "edtBin",
-    "btnShiftLeft", "btnShiftRight", "edtFloat", "edtString"};
+const QStringList TabStops
+    = {"btnPaste",     "btnCopy",       "btnExit",        "btnNot",   "btnReset", "edtL0",
+       "edtL1",        "edtL2",         "edtL3",          "edtH0",    "edtH1",    "edtH2",
+       "edtH3",        "edtDecSigned",  "edtDecUnsigned", "edtHex",   "edtOct",   "edtBin",
+       "btnShiftLeft", "btnShiftRight", "edtFloat",       "edtString"};
 
 } // namespace
 
@@ -80,7 +81,7 @@ void TestShellForm::formSettings()
     QCOMPARE(w.windowTitle(), QStringLiteral("Orlet"));
     QCOMPARE(w.size(), QSize(FormWidth, FormHeight));
     QCOMPARE(w.font().pixelSize(), 21);
-    QCOMPARE(QFontInfo(w.font()).family(), QStringLiteral("Tahoma"));  // fonts-wine's file is found
+    QCOMPARE(QFontInfo(w.font()).family(), QStringLiteral("Tahoma")); // fonts-wine's file is found
     QCOMPARE(w.palette().color(QPalette::Window), w.palette().color(QPalette::Button));
     if (QFile::exists(QStringLiteral(":/orlet.png")))
         QVERIFY(!w.windowIcon().isNull());
@@ -139,7 +140,7 @@ void TestShellForm::namedControls()
         QCOMPARE(edit->text(), text);
     if (auto* button = qobject_cast<QPushButton*>(control)) {
         QVERIFY(button->text().isEmpty());
-        QVERIFY(!button->icon().isNull());  // the glyph resource was found
+        QVERIFY(!button->icon().isNull()); // the glyph resource was found
     }
 }
 
@@ -198,14 +199,26 @@ void TestShellForm::membersMatchNames()
         QVERIFY(qAbs(c.boxes[4 * k + 3]->x() - c.nibbleEdits[k]->x()) <= 1);
         QCOMPARE(c.boxes[4 * k]->x(), c.boxes[4 * k + 3]->x() + 48);
     }
-    const std::pair<QWidget*, const char*> named[] = {
-        {c.edtHex, "edtHex"}, {c.edtDecSigned, "edtDecSigned"}, {c.edtDecUnsigned, "edtDecUnsigned"},
-        {c.edtOct, "edtOct"}, {c.edtBin, "edtBin"}, {c.edtFloat, "edtFloat"}, {c.edtString, "edtString"},
-        {c.lblStrPrefix, "lblStrPrefix"}, {c.lblDecPrefix, "lblDecPrefix"}, {c.lblHexPrefix, "lblHexPrefix"},
-        {c.lblOctPrefix, "lblOctPrefix"}, {c.lblBinPrefix, "lblBinPrefix"},
-        {c.lblFloatPrefix, "lblFloatPrefix"}, {c.btnPaste, "btnPaste"}, {c.btnCopy, "btnCopy"},
-        {c.btnExit, "btnExit"}, {c.btnShiftLeft, "btnShiftLeft"}, {c.btnNot, "btnNot"},
-        {c.btnShiftRight, "btnShiftRight"}, {c.btnReset, "btnReset"}};
+    const std::pair<QWidget*, const char*> named[] = {{c.edtHex, "edtHex"},
+                                                      {c.edtDecSigned, "edtDecSigned"},
+                                                      {c.edtDecUnsigned, "edtDecUnsigned"},
+                                                      {c.edtOct, "edtOct"},
+                                                      {c.edtBin, "edtBin"},
+                                                      {c.edtFloat, "edtFloat"},
+                                                      {c.edtString, "edtString"},
+                                                      {c.lblStrPrefix, "lblStrPrefix"},
+                                                      {c.lblDecPrefix, "lblDecPrefix"},
+                                                      {c.lblHexPrefix, "lblHexPrefix"},
+                                                      {c.lblOctPrefix, "lblOctPrefix"},
+                                                      {c.lblBinPrefix, "lblBinPrefix"},
+                                                      {c.lblFloatPrefix, "lblFloatPrefix"},
+                                                      {c.btnPaste, "btnPaste"},
+                                                      {c.btnCopy, "btnCopy"},
+                                                      {c.btnExit, "btnExit"},
+                                                      {c.btnShiftLeft, "btnShiftLeft"},
+                                                      {c.btnNot, "btnNot"},
+                                                      {c.btnShiftRight, "btnShiftRight"},
+                                                      {c.btnReset, "btnReset"}};
     for (const auto& [widget, name] : named) {
         QVERIFY2(widget, name);
         QCOMPARE(widget->objectName(), QString::fromLatin1(name));
@@ -228,7 +241,8 @@ void TestShellForm::everyControlFromTheTableIsBuilt()
         // No control overlaps another.
         for (const ControlEntry& other : layout) {
             if (&other != &entry)
-                QVERIFY2(!entry.geometry.intersects(other.geometry), qPrintable(entry.name + " " + other.name));
+                QVERIFY2(!entry.geometry.intersects(other.geometry),
+                         qPrintable(entry.name + " " + other.name));
         }
     }
 }
@@ -385,15 +399,24 @@ void TestShellForm::widestTextsFit_data()
     QTest::addColumn<QString>("text");
     QTest::newRow("binary ones") << "edtBin" << QString(32, u'1');
     QTest::newRow("binary zeros") << "edtBin" << QString(32, u'0');
-    QTest::newRow("signed") << "edtDecSigned" << "-2147483648";
-    QTest::newRow("unsigned") << "edtDecUnsigned" << "4294967295";
-    QTest::newRow("octal") << "edtOct" << "37777777777";
-    QTest::newRow("hex") << "edtHex" << "FFFFFFFF";
-    QTest::newRow("float") << "edtFloat" << "-1.40129846432482E-45";
-    QTest::newRow("string") << "edtString" << "[NUL][NUL][NUL][NUL]";
-    QTest::newRow("string wide") << "edtString" << "[DEL][DEL][DEL][DEL]";
-    QTest::newRow("nibble") << "edtH3" << " F";
-    QTest::newRow("nibble 8") << "edtL0" << " 8";
+    QTest::newRow("signed") << "edtDecSigned"
+                            << "-2147483648";
+    QTest::newRow("unsigned") << "edtDecUnsigned"
+                              << "4294967295";
+    QTest::newRow("octal") << "edtOct"
+                           << "37777777777";
+    QTest::newRow("hex") << "edtHex"
+                         << "FFFFFFFF";
+    QTest::newRow("float") << "edtFloat"
+                           << "-1.40129846432482E-45";
+    QTest::newRow("string") << "edtString"
+                            << "[NUL][NUL][NUL][NUL]";
+    QTest::newRow("string wide") << "edtString"
+                                 << "[DEL][DEL][DEL][DEL]";
+    QTest::newRow("nibble") << "edtH3"
+                            << " F";
+    QTest::newRow("nibble 8") << "edtL0"
+                              << " 8";
 }
 
 void TestShellForm::widestTextsFit()
@@ -405,7 +428,7 @@ void TestShellForm::widestTextsFit()
     Edit* edit = form.find<Edit>(name);
     edit->setText(text);
     edit->end(false);
-    edit->grab();  // a paint lets the field scroll to keep its cursor in view, if it must
+    edit->grab(); // a paint lets the field scroll to keep its cursor in view, if it must
     const int end = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
     edit->setCursorPosition(0);
     const int start = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();

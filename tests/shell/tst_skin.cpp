@@ -97,18 +97,16 @@ void TestShellSkin::outlineOfSmallPicture()
     // Key colour bottom-left (blue); a hole of key pixels inside; a row with no shape pixel;
     // a near-key pixel that belongs to the shape.
     const QStringList rows = {
-        "..##..",
-        ".####.",
-        "......",
-        "##.###",
-        "#+..##",
-        ".#####",
+        "..##..", ".####.", "......", "##.###", "#+..##", ".#####",
     };
     QImage picture(6, 6, QImage::Format_RGB32);
     for (int y = 0; y < 6; ++y) {
         for (int x = 0; x < 6; ++x) {
             const QChar c = rows[y][x];
-            picture.setPixel(x, y, c == u'#' ? qRgb(255, 255, 255) : c == u'+' ? qRgb(0, 0, 254) : qRgb(0, 0, 255));
+            picture.setPixel(x, y,
+                             c == u'#'       ? qRgb(255, 255, 255)
+                                 : c == u'+' ? qRgb(0, 0, 254)
+                                             : qRgb(0, 0, 255));
         }
     }
     QRegion expected;
@@ -123,7 +121,7 @@ void TestShellSkin::outlineOfSmallPicture()
     const QRegion outline = SkinImage::outlineOf(picture);
     QCOMPARE(outline, expected);
     QCOMPARE(outline, PixelsUnlikeKey(picture));
-    QVERIFY(!outline.contains(QPoint(0, 5)));  // the key pixel itself is outside
+    QVERIFY(!outline.contains(QPoint(0, 5))); // the key pixel itself is outside
     QVERIFY(SkinImage::outlineOf(QImage()).isEmpty());
 }
 
@@ -185,7 +183,7 @@ void TestShellSkin::controlsStayAboveTheSkin()
     // Presses as the window system delivers them: to whatever lies under the pointer.
     QSignalSpy pressed(skin, &SkinImage::mouseDown);
     QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, QPoint(10, 10));
-    QCOMPARE(pressed.count(), 0);  // a press on a control never reaches the skin
+    QCOMPARE(pressed.count(), 0); // a press on a control never reaches the skin
     QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, QPoint(30, 20));
     QCOMPARE(pressed.count(), 1);
 }
@@ -196,9 +194,12 @@ void TestShellSkin::dragging_data()
     QTest::addColumn<Qt::MouseButtons>("held");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::addColumn<bool>("moves");
-    QTest::newRow("left") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers() << true;
-    QTest::newRow("right") << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << Qt::KeyboardModifiers() << false;
-    QTest::newRow("middle") << Qt::MiddleButton << Qt::MouseButtons(Qt::MiddleButton) << Qt::KeyboardModifiers() << false;
+    QTest::newRow("left") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton) << Qt::KeyboardModifiers()
+                          << true;
+    QTest::newRow("right") << Qt::RightButton << Qt::MouseButtons(Qt::RightButton) << Qt::KeyboardModifiers()
+                           << false;
+    QTest::newRow("middle") << Qt::MiddleButton << Qt::MouseButtons(Qt::MiddleButton)
+                            << Qt::KeyboardModifiers() << false;
     QTest::newRow("left+shift") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton)
                                 << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
     QTest::newRow("left+ctrl") << Qt::LeftButton << Qt::MouseButtons(Qt::LeftButton)
@@ -227,7 +228,7 @@ void TestShellSkin::dragging()
     // The pointer is still over the skin point it pressed.
     QCOMPARE(window.skin->mapFromGlobal(press + QPoint(30, -5)), moves ? QPoint(10, 8) : QPoint(40, 3));
     window.send(QEvent::MouseButtonRelease, press + QPoint(30, -5), button, Qt::NoButton, modifiers);
-    QCOMPARE(window.skin->outlineBuilds(), 1);  // moving never rebuilds the outline
+    QCOMPARE(window.skin->outlineBuilds(), 1); // moving never rebuilds the outline
 }
 
 void TestShellSkin::everyPressIsReported()
@@ -236,16 +237,22 @@ void TestShellSkin::everyPressIsReported()
     QList<QString> order;
     connect(window.skin, &SkinImage::mouseDown, window.skin,
             [&](Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint pos) {
-                order << QStringLiteral("%1/%2/%3,%4").arg(int(button)).arg(int(modifiers)).arg(pos.x()).arg(pos.y());
+                order << QStringLiteral("%1/%2/%3,%4")
+                             .arg(int(button))
+                             .arg(int(modifiers))
+                             .arg(pos.x())
+                             .arg(pos.y());
             });
     window.send(QEvent::MouseButtonPress, window.screen({5, 6}), Qt::LeftButton, Qt::LeftButton);
     window.send(QEvent::MouseButtonPress, window.screen({7, 8}), Qt::RightButton,
                 Qt::LeftButton | Qt::RightButton, Qt::ShiftModifier);
     window.send(QEvent::MouseButtonPress, window.screen({9, 10}), Qt::MiddleButton, Qt::MiddleButton,
                 Qt::ControlModifier);
-    QCOMPARE(order, QStringList({QStringLiteral("%1/0/5,6").arg(int(Qt::LeftButton)),
-                                 QStringLiteral("%1/%2/7,8").arg(int(Qt::RightButton)).arg(int(Qt::ShiftModifier)),
-                                 QStringLiteral("%1/%2/9,10").arg(int(Qt::MiddleButton)).arg(int(Qt::ControlModifier))}));
+    QCOMPARE(
+        order,
+        QStringList({QStringLiteral("%1/0/5,6").arg(int(Qt::LeftButton)),
+                     QStringLiteral("%1/%2/7,8").arg(int(Qt::RightButton)).arg(int(Qt::ShiftModifier)),
+                     QStringLiteral("%1/%2/9,10").arg(int(Qt::MiddleButton)).arg(int(Qt::ControlModifier))}));
 }
 
 void TestShellSkin::releaseEndsTheDrag()

@@ -1,14 +1,14 @@
 // The real main form, driven offscreen as a user would: every view after every action, the click
 // count per refresh, and the guard flags.
 #include "click/clickplayer.h"
-#include "ui/codepage.h"
 #include "shell/edit.h"
-#include "value/forms.h"
-#include "ui/frmorlet.h"
 #include "shell/glyphbutton.h"
 #include "shell/skinimage.h"
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
+#include "ui/codepage.h"
+#include "ui/frmorlet.h"
+#include "value/forms.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,10 +25,7 @@ using namespace orlet;
 
 namespace {
 
-QString Q(const std::string& s)
-{
-    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
-}
+QString Q(const std::string& s) { return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size())); }
 
 } // namespace
 
@@ -105,7 +102,10 @@ private slots:
         QTest::newRow("-1") << "-1" << -1 << 2;
         QTest::newRow("-2147483648") << "-2147483648" << int(0x80000000) << 2;
         QTest::newRow("12 NUL junk") << QString::fromLatin1("12\0junk", 7) << 12 << 2;
-        QTest::newRow("NUL first") << QString::fromLatin1("\0" "12", 3) << 0 << 1;
+        QTest::newRow("NUL first") << QString::fromLatin1("\0"
+                                                          "12",
+                                                          3)
+                                   << 0 << 1;
     }
     void startsFromClipboard()
     {
@@ -114,7 +114,7 @@ private slots:
         QFETCH(int, clicks);
         start(clipboard);
         expectViews(value);
-        QCOMPARE(this->clicks(), clicks);   // a first value other than 0 runs the nested refresh
+        QCOMPARE(this->clicks(), clicks); // a first value other than 0 runs the nested refresh
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->btnPaste));
     }
 
@@ -154,7 +154,7 @@ private slots:
     {
         start();
         type(form->edtHex, "1");
-        QCOMPARE(form->value(), 0);   // pending until the field is left
+        QCOMPARE(form->value(), 0); // pending until the field is left
         QTest::mouseClick(form->btnNot, Qt::LeftButton);
         expectViews(int(0xFFFFFFFE));
 
@@ -170,7 +170,7 @@ private slots:
         const int before = clicks();
         QTest::mouseClick(form->boxes[5], Qt::LeftButton, {}, QPoint(8, 8));
         expectViews(32);
-        QCOMPARE(clicks() - before, 2);   // the signed text changed: one nested refresh
+        QCOMPARE(clicks() - before, 2); // the signed text changed: one nested refresh
         QTest::mouseClick(form->boxes[31], Qt::LeftButton, {}, QPoint(8, 8));
         expectViews(int(0x80000020));
         QCOMPARE(form->edtDecSigned->text(), QString("-2147483616"));
@@ -217,7 +217,7 @@ private slots:
         const int before = clicks();
         QTest::keyClick(form->edtHex, Qt::Key_Escape);
         expectViews(0);
-        QCOMPARE(clicks() - before, 2);   // one reset, whose signed text change nests once
+        QCOMPARE(clicks() - before, 2); // one reset, whose signed text change nests once
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->edtHex));
     }
 
@@ -246,22 +246,38 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
-        QTest::newRow("hex ff") << "edtHex" << "ff" << 255;
-        QTest::newRow("hex 0x1F") << "edtHex" << "0x1F" << 0;
-        QTest::newRow("hex blanks") << "edtHex" << " 12 " << 0x12;
-        QTest::newRow("unsigned max") << "edtDecUnsigned" << "4294967295" << -1;
-        QTest::newRow("unsigned 12abc") << "edtDecUnsigned" << "12abc" << 12;
-        QTest::newRow("unsigned -1") << "edtDecUnsigned" << "-1" << 0;
-        QTest::newRow("oct 17") << "edtOct" << "17" << 15;
-        QTest::newRow("oct 182") << "edtOct" << "182" << 0;
-        QTest::newRow("oct all") << "edtOct" << "77777777777" << -1;
-        QTest::newRow("bin 10") << "edtBin" << "10" << 2;
-        QTest::newRow("bin 102") << "edtBin" << "102" << 0;
-        QTest::newRow("float 1.5") << "edtFloat" << "1.5" << 0x3FC00000;
-        QTest::newRow("float -0") << "edtFloat" << "-0" << int(0x80000000);
-        QTest::newRow("string AB") << "edtString" << "AB" << 0x4142;
-        QTest::newRow("string [CR][LF]") << "edtString" << "[CR][LF]" << 0x0D0A;
-        QTest::newRow("string blank A blank") << "edtString" << " A " << 0x204120;
+        QTest::newRow("hex ff") << "edtHex"
+                                << "ff" << 255;
+        QTest::newRow("hex 0x1F") << "edtHex"
+                                  << "0x1F" << 0;
+        QTest::newRow("hex blanks") << "edtHex"
+                                    << " 12 " << 0x12;
+        QTest::newRow("unsigned max") << "edtDecUnsigned"
+                                      << "4294967295" << -1;
+        QTest::newRow("unsigned 12abc") << "edtDecUnsigned"
+                                        << "12abc" << 12;
+        QTest::newRow("unsigned -1") << "edtDecUnsigned"
+                                     << "-1" << 0;
+        QTest::newRow("oct 17") << "edtOct"
+                                << "17" << 15;
+        QTest::newRow("oct 182") << "edtOct"
+                                 << "182" << 0;
+        QTest::newRow("oct all") << "edtOct"
+                                 << "77777777777" << -1;
+        QTest::newRow("bin 10") << "edtBin"
+                                << "10" << 2;
+        QTest::newRow("bin 102") << "edtBin"
+                                 << "102" << 0;
+        QTest::newRow("float 1.5") << "edtFloat"
+                                   << "1.5" << 0x3FC00000;
+        QTest::newRow("float -0") << "edtFloat"
+                                  << "-0" << int(0x80000000);
+        QTest::newRow("string AB") << "edtString"
+                                   << "AB" << 0x4142;
+        QTest::newRow("string [CR][LF]") << "edtString"
+                                         << "[CR][LF]" << 0x0D0A;
+        QTest::newRow("string blank A blank") << "edtString"
+                                              << " A " << 0x204120;
     }
     void fieldsCommitOnExit()
     {
@@ -272,7 +288,7 @@ private slots:
         auto* edit = form->findChild<QLineEdit*>(field);
         type(edit, text);
         QCOMPARE(form->value(), 7);
-        form->btnPaste->setFocus(Qt::TabFocusReason);   // leave the field
+        form->btnPaste->setFocus(Qt::TabFocusReason); // leave the field
         expectViews(value);
     }
 
@@ -285,7 +301,7 @@ private slots:
     void leavingUnchangedFieldCommitsOnce()
     {
         QFETCH(QString, field);
-        start("1078530011");   // 40490FDB, pi as a single
+        start("1078530011"); // 40490FDB, pi as a single
         auto* edit = form->findChild<QLineEdit*>(field);
         edit->setFocus(Qt::TabFocusReason);
         const int before = clicks();
@@ -338,7 +354,7 @@ private slots:
         QCOMPARE(clicks(), before);
         QCOMPARE(form->value(), int(0x7FC00000));
 
-        start("-2147483648");   // negative zero shows 0 and reads back as 0
+        start("-2147483648"); // negative zero shows 0 and reads back as 0
         QCOMPARE(form->edtFloat->text(), QString("0"));
         form->edtFloat->setFocus(Qt::TabFocusReason);
         form->btnPaste->setFocus(Qt::TabFocusReason);
@@ -355,7 +371,7 @@ private slots:
         expectViews(7);
         type(form->edtDecSigned, "+12");
         expectViews(12);
-        type(form->edtDecSigned, "2147483648");   // out of range: 0 as soon as it is typed
+        type(form->edtDecSigned, "2147483648"); // out of range: 0 as soon as it is typed
         expectViews(0);
     }
 
@@ -384,23 +400,23 @@ private slots:
         start(QString::number(0xF0));
         Edit* n1 = form->nibbleEdits[1];
         SpinButton* b1 = form->nibbleButtons[1];
-        form->btnL0UpClick(b1);                    // F up: 0, no carry into nibble 2
+        form->btnL0UpClick(b1); // F up: 0, no carry into nibble 2
         expectViews(0x00);
-        form->btnL0DownClick(b1);                  // 0 down: F
+        form->btnL0DownClick(b1); // 0 down: F
         expectViews(0xF0);
-        form->btnL0UpClick(form->btnNot);          // not a spin button: nothing
-        form->btnL0UpClick(form->edtDecSigned->button());   // its field is no plain edit
+        form->btnL0UpClick(form->btnNot);                 // not a spin button: nothing
+        form->btnL0UpClick(form->edtDecSigned->button()); // its field is no plain edit
         expectViews(0xF0);
 
         n1->setFocus(Qt::TabFocusReason);
         n1->selectAll();
-        QTest::keyClicks(n1, "g");                 // typed letters become capitals; G is no digit
+        QTest::keyClicks(n1, "g"); // typed letters become capitals; G is no digit
         expectViews(0x00);
         n1->selectAll();
         QTest::keyClicks(n1, "a");
         expectViews(0xA0);
         n1->selectAll();
-        QTest::keyClick(n1, Qt::Key_Delete);       // an emptied field reads as 0
+        QTest::keyClick(n1, Qt::Key_Delete); // an emptied field reads as 0
         expectViews(0x00);
     }
 
@@ -468,7 +484,7 @@ private slots:
         form->popForm->hide();
         QTest::mouseRelease(form->skin(), Qt::RightButton, {}, QPoint(300, 20));
 
-        QTest::mousePress(form->edtHex, Qt::RightButton);   // a control's own press opens nothing
+        QTest::mousePress(form->edtHex, Qt::RightButton); // a control's own press opens nothing
         QVERIFY(!form->popForm->isVisible());
         QTest::mouseRelease(form->edtHex, Qt::RightButton);
 
@@ -476,7 +492,7 @@ private slots:
         form->popStayOnTop->trigger();
         QVERIFY(form->popStayOnTop->isChecked());
         QVERIFY(window->flags() & Qt::WindowStaysOnTopHint);
-        QCOMPARE(form->windowHandle(), window);   // not re-created
+        QCOMPARE(form->windowHandle(), window); // not re-created
         QVERIFY(form->isVisible());
         form->popStayOnTop->trigger();
         QVERIFY(!form->popStayOnTop->isChecked());

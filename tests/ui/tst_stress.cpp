@@ -4,13 +4,13 @@
 // the value must be the one it gives.
 // ORLET_STRESS_SEED and ORLET_STRESS_ACTIONS choose another run; a failure names its seed.
 #include "click/clickplayer.h"
-#include "ui/codepage.h"
 #include "shell/edit.h"
-#include "value/forms.h"
-#include "ui/frmorlet.h"
 #include "shell/glyphbutton.h"
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
+#include "ui/codepage.h"
+#include "ui/frmorlet.h"
+#include "value/forms.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,7 +54,7 @@ class TestUiStress : public QObject {
     std::unique_ptr<TfrmOrlet> form;
     std::mt19937 rng;
     quint32 seed = 0;
-    std::deque<QString> recent;   // the last actions, for the failure message
+    std::deque<QString> recent; // the last actions, for the failure message
 
     // The one field whose typed text has not been committed yet, if any.
     QLineEdit* pending = nullptr;
@@ -68,7 +68,8 @@ class TestUiStress : public QObject {
 
     std::array<QLineEdit*, 6> commitOnExit() const
     {
-        return {form->edtHex, form->edtDecUnsigned, form->edtOct, form->edtBin, form->edtFloat, form->edtString};
+        return {form->edtHex, form->edtDecUnsigned, form->edtOct,
+                form->edtBin, form->edtFloat,       form->edtString};
     }
     bool commitsOnExit(QWidget* w) const
     {
@@ -120,17 +121,17 @@ class TestUiStress : public QObject {
     QString randomText(QLineEdit* field)
     {
         static const QString own[] = {"0123456789ABCDEFabcdef", "0123456789+- ", "01234567", "01",
-                                      "0123456789.,eE+- ", "AZaz[]09 ~"};
+                                      "0123456789.,eE+- ",      "AZaz[]09 ~"};
         static const char* const names[] = {"[NUL]", "[CR]", "[LF]", "[TAB]", "[ESC]", "[US]", "[nul]", "[["};
-        static const char16_t foreign[] = {u'\u0414', u'\u4E2D', u'\u03A9', u'\u20AC', u'\u00E9', u'\u0152',
-                                           u'\uFFFD', u'\u2028'};
+        static const char16_t foreign[]
+            = {u'\u0414', u'\u4E2D', u'\u03A9', u'\u20AC', u'\u00E9', u'\u0152', u'\uFFFD', u'\u2028'};
         QString alphabet = own[1];
         const auto six = commitOnExit();
         for (std::size_t i = 0; i < six.size(); ++i)
             if (six[i] == field)
                 alphabet = own[i];
         if (field != form->edtDecSigned && !commitsOnExit(field))
-            alphabet = own[0];   // a nibble
+            alphabet = own[0]; // a nibble
 
         QString text;
         const int length = chance(10) ? 1 + pick(40) : pick(10);
@@ -141,11 +142,11 @@ class TestUiStress : public QObject {
             else if (kind < 60)
                 text += QChar(0x20 + pick(0x5F));
             else if (kind < 72)
-                text += QChar(pick(256));   // any byte, controls and 0x80..0xFF included
+                text += QChar(pick(256)); // any byte, controls and 0x80..0xFF included
             else if (kind < 82)
                 text += QChar(foreign[pick(std::size(foreign))]);
             else if (kind < 86)
-                text += QString::fromUtf16(u"\U0001F600");   // a surrogate pair
+                text += QString::fromUtf16(u"\U0001F600"); // a surrogate pair
             else if (kind < 94 && field == form->edtString)
                 text += names[pick(std::size(names))];
             else
@@ -158,13 +159,20 @@ class TestUiStress : public QObject {
     {
         const std::int32_t v = S(rng());
         switch (pick(8)) {
-        case 0: return QString::number(v);
-        case 1: return "$" + QString::number(U(v), 16);
-        case 2: return QString(pick(4), QChar(' ')) + "0x" + QString::number(U(v), 16).toUpper();
-        case 3: return QString::number(v) + (chance(50) ? "\r\n" : " ");
-        case 4: return QString::number(v) + QChar(0) + "junk";
-        case 5: return QString::number(U(v));
-        case 6: return QStringLiteral("");
+        case 0:
+            return QString::number(v);
+        case 1:
+            return "$" + QString::number(U(v), 16);
+        case 2:
+            return QString(pick(4), QChar(' ')) + "0x" + QString::number(U(v), 16).toUpper();
+        case 3:
+            return QString::number(v) + (chance(50) ? "\r\n" : " ");
+        case 4:
+            return QString::number(v) + QChar(0) + "junk";
+        case 5:
+            return QString::number(U(v));
+        case 6:
+            return QStringLiteral("");
         default: {
             // Empty, never null: a null text is how the window sees an owner that does not answer.
             const QString text = randomText(form->edtString);
@@ -181,7 +189,8 @@ class TestUiStress : public QObject {
             if (text[i].isHighSurrogate() && i + 1 < text.size())
                 unit = text.mid(i++, 2);
             const ushort c = unit[0].unicode();
-            const Qt::Key key = c > 0x20 && c < 0x7F ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown;
+            const Qt::Key key
+                = c > 0x20 && c < 0x7F ? Qt::Key(QChar(c).toUpper().unicode()) : Qt::Key_unknown;
             QTest::sendKeyEvent(QTest::Click, w, key, unit, Qt::NoModifier);
         }
     }
@@ -223,7 +232,7 @@ class TestUiStress : public QObject {
                 base = leave(value);
             clickField(field);
             if (chance(50))
-                field->selectAll();   // what a double click or Ctrl+A does
+                field->selectAll(); // what a double click or Ctrl+A does
             const qsizetype before = field->text().toUcs4().size();
             if (paste) {
                 QGuiApplication::clipboard()->setText(text);
@@ -237,12 +246,14 @@ class TestUiStress : public QObject {
             const qsizetype length = field->text().toUcs4().size();
             if (commitsOnExit(field) && limit > 0 && length > limit && length > before)
                 actProblem = QString("%1 holds %2 characters, over its typing limit of %3")
-                                 .arg(field->objectName()).arg(length).arg(limit);
+                                 .arg(field->objectName())
+                                 .arg(length)
+                                 .arg(limit);
             if (commitsOnExit(field)) {
                 pending = field;
-                return base;   // typed text waits for the field to be left
+                return base; // typed text waits for the field to be left
             }
-            return std::nullopt;   // the signed and nibble fields commit as they change
+            return std::nullopt; // the signed and nibble fields commit as they change
         }
         if (kind < 44) {
             auto* field = qobject_cast<QLineEdit*>(focus);
@@ -250,7 +261,8 @@ class TestUiStress : public QObject {
                 return act(what);
             const Qt::Key key = chance(70) ? Qt::Key_Return : Qt::Key_Enter;
             const Qt::KeyboardModifiers mods[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::ControlModifier};
-            const Qt::KeyboardModifiers mod = mods[pick(3)] | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            const Qt::KeyboardModifiers mod
+                = mods[pick(3)] | (key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
             what = QString("Enter (%1) in %2").arg(int(mod)).arg(field->objectName());
             QTest::keyClick(field, key, mod);
             if (!commitsOnExit(field))
@@ -295,7 +307,10 @@ class TestUiStress : public QObject {
             SpinButton* b = nibble ? form->nibbleButtons[k] : form->edtDecSigned->button();
             const bool up = chance(50);
             const int ms = 50 + pick(600);
-            what = QString("hold %1 arrow %2 for %3 ms").arg(nibble ? QString("nibble %1").arg(k) : "signed").arg(up ? "up" : "down").arg(ms);
+            what = QString("hold %1 arrow %2 for %3 ms")
+                       .arg(nibble ? QString("nibble %1").arg(k) : "signed")
+                       .arg(up ? "up" : "down")
+                       .arg(ms);
             leave(value);
             QTest::mousePress(b, Qt::LeftButton, {}, arrow(b, up));
             QTest::qWait(ms);
@@ -338,16 +353,20 @@ class TestUiStress : public QObject {
             const std::int32_t base = leave(value);
             QTest::mouseClick(buttons[c], Qt::LeftButton);
             switch (c) {
-            case 0: return ~base;
-            case 1: return S(U(base) << 1);
-            case 2: return base >> 1;
-            default: return 0;
+            case 0:
+                return ~base;
+            case 1:
+                return S(U(base) << 1);
+            case 2:
+                return base >> 1;
+            default:
+                return 0;
             }
         }
         if (kind < 91) {
             what = "Escape";
             QTest::keyClick(focus ? focus : form.get(), Qt::Key_Escape);
-            pending = nullptr;   // the reset's refresh overwrites what was typed
+            pending = nullptr; // the reset's refresh overwrites what was typed
             return 0;
         }
         if (kind < 97) {
@@ -384,9 +403,9 @@ class TestUiStress : public QObject {
             std::string text;
         };
         std::vector<View> views = {
-            {f.edtHex, FormatHex(v, 8)},         {f.edtDecSigned, FormatSigned(v)},
+            {f.edtHex, FormatHex(v, 8)},           {f.edtDecSigned, FormatSigned(v)},
             {f.edtDecUnsigned, FormatUnsigned(v)}, {f.edtOct, FormatOct(v, 11)},
-            {f.edtBin, FormatBin(v, 32)},        {f.edtString, FormatAscii(v)},
+            {f.edtBin, FormatBin(v, 32)},          {f.edtString, FormatAscii(v)},
         };
         if (!floatStaleAt || *floatStaleAt != f.click()->starts())
             views.push_back({f.edtFloat, FormatSingle(v, f.decimalSeparator())});
@@ -397,7 +416,8 @@ class TestUiStress : public QObject {
                 continue;
             const QString want = FromCodePage(view.text);
             if (view.field->text() != want)
-                return QString("%1 shows %2, not %3").arg(view.field->objectName(), Shown(view.field->text()), Shown(want));
+                return QString("%1 shows %2, not %3")
+                    .arg(view.field->objectName(), Shown(view.field->text()), Shown(want));
         }
         if (f.edtDecSigned->toolTip() != QString::fromStdString(FormatSigned16(v)))
             return "the signed field's hint is " + f.edtDecSigned->toolTip();
@@ -407,11 +427,12 @@ class TestUiStress : public QObject {
 private slots:
     void randomActions()
     {
-        seed = qEnvironmentVariableIsSet("ORLET_STRESS_SEED") ? quint32(qEnvironmentVariableIntValue("ORLET_STRESS_SEED"))
-                                                              : 20240611u;
+        seed = qEnvironmentVariableIsSet("ORLET_STRESS_SEED")
+            ? quint32(qEnvironmentVariableIntValue("ORLET_STRESS_SEED"))
+            : 20240611u;
         const int actions = qEnvironmentVariableIsSet("ORLET_STRESS_ACTIONS")
-                                ? qEnvironmentVariableIntValue("ORLET_STRESS_ACTIONS")
-                                : 3000;
+            ? qEnvironmentVariableIntValue("ORLET_STRESS_ACTIONS")
+            : 3000;
         rng.seed(seed);
         QGuiApplication::clipboard()->setText(QString::number(S(rng())));
         form = std::make_unique<TfrmOrlet>();
@@ -439,8 +460,9 @@ private slots:
             if (!form->isVisible())
                 problem = "the window closed";
             if (!problem.isEmpty()) {
-                QStringList lines = {QString("seed %1, action %2 (%3): %4").arg(seed).arg(n).arg(what, problem),
-                                     "last actions:"};
+                QStringList lines
+                    = {QString("seed %1, action %2 (%3): %4").arg(seed).arg(n).arg(what, problem),
+                       "last actions:"};
                 for (const QString& r : recent)
                     lines << "  " + r;
                 QFAIL(qPrintable(lines.join('\n')));

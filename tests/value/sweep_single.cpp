@@ -33,9 +33,9 @@ std::string ModelText(std::uint32_t bits, char separator)
         return "0";
     char sci[40];
     const double magnitude = std::bit_cast<float>(magnitudeBits);
-    const char *end = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 17).ptr;
+    const char* end = std::to_chars(sci, sci + sizeof sci, magnitude, std::chars_format::scientific, 17).ptr;
     std::string digits = sci[0] + std::string(sci + 2, 14);
-    int exponent = std::atoi(std::string(static_cast<const char *>(sci + 20), end).c_str());
+    int exponent = std::atoi(std::string(static_cast<const char*>(sci + 20), end).c_str());
     if (sci[16] >= '5') {
         int i = 14;
         while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9')
@@ -74,10 +74,10 @@ struct Sweep {
     std::uint32_t stride;
     std::uint64_t count;
     char separator;
-    std::atomic<std::uint64_t> mismatches{0};
+    std::atomic<std::uint64_t> mismatches {0};
     std::mutex printing;
 
-    void Report(std::uint32_t bits, const std::string &text, const char *what)
+    void Report(std::uint32_t bits, const std::string& text, const char* what)
     {
         if (mismatches.fetch_add(1) < 20) {
             const std::lock_guard lock(printing);
@@ -116,7 +116,7 @@ struct Sweep {
 
 } // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     if (argc < 4) {
         std::fprintf(stderr, "usage: %s START STRIDE COUNT [SEPARATOR]\n", argv[0]);
@@ -136,13 +136,13 @@ int main(int argc, char **argv)
         const std::uint64_t last = sweep.count * (t + 1) / threads;
         workers.emplace_back([&sweep, first, last] { sweep.Run(first, last); });
     }
-    for (auto &worker : workers)
+    for (auto& worker : workers)
         worker.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     const std::uint64_t mismatches = sweep.mismatches.load();
     std::printf("%llu patterns from %08X by %u, separator '%c', %u threads: %llu mismatches, %.1f s\n",
-                static_cast<unsigned long long>(sweep.count), sweep.start, sweep.stride, sweep.separator, threads,
-                static_cast<unsigned long long>(mismatches), seconds);
+                static_cast<unsigned long long>(sweep.count), sweep.start, sweep.stride, sweep.separator,
+                threads, static_cast<unsigned long long>(mismatches), seconds);
     return mismatches == 0 ? 0 : 1;
 }

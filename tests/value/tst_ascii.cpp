@@ -39,7 +39,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> TwoLetterNameValues()
     for (std::uint32_t code = 0; code < 32; ++code) {
         const std::string_view name = ControlNames[code];
         if (name.size() == 2)
-            values.emplace_back(0x5B00005Du | static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16
+            values.emplace_back(0x5B00005Du
+                                    | static_cast<std::uint32_t>(static_cast<unsigned char>(name[0])) << 16
                                     | static_cast<std::uint32_t>(static_cast<unsigned char>(name[1])) << 8,
                                 code);
     }
@@ -48,8 +49,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> TwoLetterNameValues()
 
 } // namespace
 
-class TestValueAscii : public QObject
-{
+class TestValueAscii : public QObject {
     Q_OBJECT
 
 private slots:
@@ -67,9 +67,10 @@ private slots:
 
 void TestValueAscii::controlNames()
 {
-    const char *const expected[32] = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
-                                      "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
-                                      "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
+    const char* const expected[32]
+        = {"NUL", "SOH", "STX", "ETX", "EOT", "ENQ", "ACK", "BEL", "BS",  "TAB", "LF",
+           "VT",  "FF",  "CR",  "SO",  "SI",  "DLE", "DC1", "DC2", "DC3", "DC4", "NAK",
+           "SYN", "ETB", "CAN", "EM",  "SUB", "ESC", "FS",  "GS",  "RS",  "US"};
     for (std::size_t code = 0; code < 32; ++code)
         QCOMPARE(ControlNames[code], std::string_view(expected[code]));
 }
@@ -164,20 +165,22 @@ void TestValueAscii::parseMatchesLiteralRule()
 
 void TestValueAscii::roundTripSweep()
 {
-    for (const auto &[value, code] : TwoLetterNameValues())
-        QCOMPARE(Hex(static_cast<quint32>(ParseAscii(FormatAscii(static_cast<std::int32_t>(value))))), Hex(code));
-    QCOMPARE(TwoLetterNameValues().size(), std::size_t{12});
+    for (const auto& [value, code] : TwoLetterNameValues())
+        QCOMPARE(Hex(static_cast<quint32>(ParseAscii(FormatAscii(static_cast<std::int32_t>(value))))),
+                 Hex(code));
+    QCOMPARE(TwoLetterNameValues().size(), std::size_t {12});
 
     // All 2^32 values under the exhaustive label; otherwise a prime stride, with the
     // twelve exceptions included by hand.
     const bool all = qgetenv("ORLET_SWEEP") == "all";
-    const std::uint64_t count = all ? std::uint64_t{1} << 32 : 3000017;
+    const std::uint64_t count = all ? std::uint64_t {1} << 32 : 3000017;
     const std::uint32_t stride = all ? 1 : 1429;
-    std::atomic<unsigned> exceptionsSeen{0}; // one bit per exception value
-    std::atomic<std::uint64_t> wrong{0};
+    std::atomic<unsigned> exceptionsSeen {0}; // one bit per exception value
+    std::atomic<std::uint64_t> wrong {0};
     const auto exceptionValues = TwoLetterNameValues();
     const auto check = [&](std::uint32_t value) {
-        const std::uint32_t read = static_cast<std::uint32_t>(ParseAscii(FormatAscii(static_cast<std::int32_t>(value))));
+        const std::uint32_t read
+            = static_cast<std::uint32_t>(ParseAscii(FormatAscii(static_cast<std::int32_t>(value))));
         if (read == value)
             return;
         for (std::size_t k = 0; k < exceptionValues.size(); ++k) {
@@ -196,14 +199,14 @@ void TestValueAscii::roundTripSweep()
                 check(static_cast<std::uint32_t>(i * stride));
         });
     }
-    for (auto &worker : workers)
+    for (auto& worker : workers)
         worker.join();
-    for (const auto &[exception, code] : exceptionValues) {
+    for (const auto& [exception, code] : exceptionValues) {
         Q_UNUSED(code);
         if (!all)
             check(exception);
     }
-    QCOMPARE(wrong.load(), std::uint64_t{0});
+    QCOMPARE(wrong.load(), std::uint64_t {0});
     QCOMPARE(exceptionsSeen.load(), 0xFFFu);
 }
 

@@ -16,15 +16,11 @@ namespace {
 // "read a zero" cannot be confused.
 constexpr std::int32_t Fallback = 0x5A5A;
 
-std::int32_t Int(quint32 bits)
-{
-    return static_cast<std::int32_t>(bits);
-}
+std::int32_t Int(quint32 bits) { return static_cast<std::int32_t>(bits); }
 
 } // namespace
 
-class TestValueInteger : public QObject
-{
+class TestValueInteger : public QObject {
     Q_OBJECT
 
 private slots:
@@ -79,14 +75,14 @@ void TestValueInteger::views_data()
     QTest::newRow("0000002A") << 42u << QByteArray("0000002A") << QByteArray("42") << QByteArray("42")
                               << QByteArray("42") << QByteArray("00000000052")
                               << QByteArray(QByteArray(26, '0') + "101010");
-    QTest::newRow("00008000") << 0x8000u << QByteArray("00008000") << QByteArray("32768") << QByteArray("32768")
-                              << QByteArray("-32768") << QByteArray("00000100000")
+    QTest::newRow("00008000") << 0x8000u << QByteArray("00008000") << QByteArray("32768")
+                              << QByteArray("32768") << QByteArray("-32768") << QByteArray("00000100000")
                               << QByteArray(QByteArray(16, '0') + "1" + QByteArray(15, '0'));
     QTest::newRow("0001FFFF") << 0x1FFFFu << QByteArray("0001FFFF") << QByteArray("131071")
                               << QByteArray("131071") << QByteArray("-1") << QByteArray("00000377777")
                               << QByteArray(QByteArray(15, '0') + QByteArray(17, '1'));
-    QTest::newRow("00009C40") << 40000u << QByteArray("00009C40") << QByteArray("40000") << QByteArray("40000")
-                              << QByteArray("-25536") << QByteArray("00000116100")
+    QTest::newRow("00009C40") << 40000u << QByteArray("00009C40") << QByteArray("40000")
+                              << QByteArray("40000") << QByteArray("-25536") << QByteArray("00000116100")
                               << QByteArray("00000000000000001001110001000000");
     QTest::newRow("DEADBEEF") << 0xDEADBEEFu << QByteArray("DEADBEEF") << QByteArray("-559038737")
                               << QByteArray("3735928559") << QByteArray("-16657") << QByteArray("33653337357")
@@ -123,14 +119,15 @@ void TestValueInteger::digitCounts_data()
     QTest::newRow("hex FF, 1") << QByteArray("hex") << 0xFFu << 1 << QByteArray("FF");
     QTest::newRow("hex FFFFFFFF, 1") << QByteArray("hex") << 0xFFFFFFFFu << 1 << QByteArray("FFFFFFFF");
     QTest::newRow("hex 12345, 3") << QByteArray("hex") << 0x12345u << 3 << QByteArray("12345");
-    QTest::newRow("hex abcdef lower input, 11") << QByteArray("hex") << 0xABCDEFu << 11 << QByteArray("00000ABCDEF");
-    QTest::newRow("hex 80000000, 32") << QByteArray("hex") << 0x80000000u << 32
-                                      << QByteArray(QByteArray(24, '0') + "80000000");
+    QTest::newRow("hex abcdef lower input, 11")
+        << QByteArray("hex") << 0xABCDEFu << 11 << QByteArray("00000ABCDEF");
+    QTest::newRow("hex 80000000, 32")
+        << QByteArray("hex") << 0x80000000u << 32 << QByteArray(QByteArray(24, '0') + "80000000");
     QTest::newRow("oct FFFFFFFF, 1") << QByteArray("oct") << 0xFFFFFFFFu << 1 << QByteArray("7");
     QTest::newRow("oct 1234567, 3") << QByteArray("oct") << 01234567u << 3 << QByteArray("567");
     QTest::newRow("oct 80000000, 10") << QByteArray("oct") << 0x80000000u << 10 << QByteArray("0000000000");
-    QTest::newRow("oct FFFFFFFF, 32") << QByteArray("oct") << 0xFFFFFFFFu << 32
-                                      << QByteArray(QByteArray(21, '0') + "37777777777");
+    QTest::newRow("oct FFFFFFFF, 32")
+        << QByteArray("oct") << 0xFFFFFFFFu << 32 << QByteArray(QByteArray(21, '0') + "37777777777");
     QTest::newRow("bin 80000000, 1") << QByteArray("bin") << 0x80000000u << 1 << QByteArray("1");
     QTest::newRow("bin 7FFFFFFF, 1") << QByteArray("bin") << 0x7FFFFFFFu << 1 << QByteArray("0");
     QTest::newRow("bin 40000001, 8") << QByteArray("bin") << 0x40000001u << 8 << QByteArray("01000000");
@@ -143,9 +140,9 @@ void TestValueInteger::digitCounts()
     QFETCH(quint32, value);
     QFETCH(int, digits);
     QFETCH(QByteArray, text);
-    const std::string written = form == "hex"   ? FormatHex(Int(value), digits)
-                                : form == "oct" ? FormatOct(Int(value), digits)
-                                                : FormatBin(Int(value), digits);
+    const std::string written = form == "hex" ? FormatHex(Int(value), digits)
+        : form == "oct"                       ? FormatOct(Int(value), digits)
+                                              : FormatBin(Int(value), digits);
     QCOMPARE(written, Bytes(text));
 }
 
@@ -153,7 +150,7 @@ void TestValueInteger::nibbleText()
 {
     const char digits[] = "0123456789ABCDEF";
     for (int nibble = 0; nibble < 16; ++nibble)
-        QCOMPARE(NibbleText(nibble), (std::string{' ', digits[nibble]}));
+        QCOMPARE(NibbleText(nibble), (std::string {' ', digits[nibble]}));
 }
 
 void TestValueInteger::trimText_data()
@@ -166,7 +163,10 @@ void TestValueInteger::trimText_data()
     QTest::newRow(" 1 F ") << QByteArray(" 1 F ") << QByteArray("1 F");
     QTest::newRow("\\t\\r\\n7\\x01\\x1F") << QByteArray("\t\r\n7\x01\x1F") << QByteArray("7");
     QTest::newRow("\\0 7 \\0") << QByteArray("\0 7 \0", 5) << QByteArray("7");
-    QTest::newRow("\\x7F7") << QByteArray("\x7F" "7") << QByteArray("\x7F" "7");
+    QTest::newRow("\\x7F7") << QByteArray("\x7F"
+                                          "7")
+                            << QByteArray("\x7F"
+                                          "7");
     QTest::newRow("\\x80 7 \\xFF") << QByteArray("\x80 7 \xFF") << QByteArray("\x80 7 \xFF");
     QTest::newRow("\\xA0 7 \\xA0") << QByteArray("\xA0 7 \xA0") << QByteArray("\xA0 7 \xA0");
 }
@@ -184,12 +184,11 @@ void TestValueInteger::parseInteger_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<quint32>("value");
 
-    const auto ok = [](const char *text, std::int64_t value) {
+    const auto ok = [](const char* text, std::int64_t value) {
         QTest::newRow(text) << QByteArray(text) << true << static_cast<quint32>(value);
     };
-    const auto invalid = [](const char *name, const QByteArray &text) {
-        QTest::newRow(name) << text << false << 0u;
-    };
+    const auto invalid
+        = [](const char* name, const QByteArray& text) { QTest::newRow(name) << text << false << 0u; };
     // decimal range, exact at both ends, with and without a sign
     ok("2147483647", 2147483647);
     ok("+2147483647", 2147483647);
@@ -234,7 +233,10 @@ void TestValueInteger::parseInteger_data()
     invalid("42 (trailing space)", "42 ");
     invalid("255\\r\\n", "255\r\n");
     invalid("\\t255", "\t255");
-    invalid("\\xA0" "255", "\xA0" "255");
+    invalid("\\xA0"
+            "255",
+            "\xA0"
+            "255");
     invalid("empty", "");
     invalid("spaces only", "   ");
     invalid("-", "-");
@@ -315,8 +317,16 @@ void TestValueInteger::parseUnsigned_data()
     QTest::newRow("+") << QByteArray("+") << 0u;
     QTest::newRow("--1") << QByteArray("--1") << 0u;
     QTest::newRow("+-1") << QByteArray("+-1") << 0u;
-    QTest::newRow("\\xA0" "7") << QByteArray("\xA0" "7") << 0u;
-    QTest::newRow("\\x1C" "7") << QByteArray("\x1C" "7") << 0u;
+    QTest::newRow("\\xA0"
+                  "7")
+        << QByteArray("\xA0"
+                      "7")
+        << 0u;
+    QTest::newRow("\\x1C"
+                  "7")
+        << QByteArray("\x1C"
+                      "7")
+        << 0u;
 }
 
 void TestValueInteger::parseUnsigned()
@@ -333,9 +343,10 @@ void TestValueInteger::parseOctBin_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<quint32>("value");
 
-    const auto row = [](const char *form, const char *name, const QByteArray &text, bool valid, quint32 value) {
-        QTest::addRow("%s %s", form, name) << QByteArray(form) << text << valid << value;
-    };
+    const auto row
+        = [](const char* form, const char* name, const QByteArray& text, bool valid, quint32 value) {
+              QTest::addRow("%s %s", form, name) << QByteArray(form) << text << valid << value;
+          };
     row("oct", "37777777777", "37777777777", true, 0xFFFFFFFFu);
     row("oct", "77777777777", "77777777777", true, 0xFFFFFFFFu);
     row("oct", "40000000000", "40000000000", true, 0u);
@@ -366,7 +377,8 @@ void TestValueInteger::parseOctBin()
     QFETCH(QByteArray, text);
     QFETCH(bool, valid);
     QFETCH(quint32, value);
-    const std::int32_t read = form == "oct" ? ParseOct(Bytes(text), Fallback) : ParseBin(Bytes(text), Fallback);
+    const std::int32_t read
+        = form == "oct" ? ParseOct(Bytes(text), Fallback) : ParseBin(Bytes(text), Fallback);
     QCOMPARE(read, valid ? Int(value) : Fallback);
 }
 
@@ -381,14 +393,16 @@ void TestValueInteger::roundTrips()
         const std::int32_t v = Int(bits);
         std::uint32_t nibbles = 0;
         for (int k = 0; k < 8; ++k)
-            nibbles += static_cast<std::uint32_t>(ParseHexText(NibbleText(static_cast<int>((bits >> (4 * k)) & 15))))
-                       << (4 * k);
+            nibbles += static_cast<std::uint32_t>(
+                           ParseHexText(NibbleText(static_cast<int>((bits >> (4 * k)) & 15))))
+                << (4 * k);
         const bool same = ParseHexText(FormatHex(v, 8)) == v && ParseInteger(FormatSigned(v), 0) == v
-                          && ParseUnsigned(FormatUnsigned(v)) == v && ParseOct(FormatOct(v, 11), 0) == v
-                          && ParseBin(FormatBin(v, 32), 0) == v && nibbles == bits
-                          && ParseInteger(FormatSigned16(v), 0) == static_cast<std::int16_t>(bits & 0xFFFF);
+            && ParseUnsigned(FormatUnsigned(v)) == v && ParseOct(FormatOct(v, 11), 0) == v
+            && ParseBin(FormatBin(v, 32), 0) == v && nibbles == bits
+            && ParseInteger(FormatSigned16(v), 0) == static_cast<std::int16_t>(bits & 0xFFFF);
         if (!same)
-            QFAIL(qPrintable(QString("value %1 does not read back from every view").arg(bits, 8, 16, QChar('0'))));
+            QFAIL(qPrintable(
+                QString("value %1 does not read back from every view").arg(bits, 8, 16, QChar('0'))));
     }
 }
 

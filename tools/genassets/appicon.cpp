@@ -14,7 +14,17 @@ const std::array<QRgb, 16> StandardPalette = {
 
 namespace {
 
-enum Colour { Black = 0, Navy = 4, Silver = 7, Grey = 8, Red = 9, Yellow = 11, Blue = 12, Aqua = 14, White = 15 };
+enum Colour {
+    Black = 0,
+    Navy = 4,
+    Silver = 7,
+    Grey = 8,
+    Red = 9,
+    Yellow = 11,
+    Blue = 12,
+    Aqua = 14,
+    White = 15
+};
 
 struct Tower {
     int left, top, right, bottom; // inclusive
@@ -58,7 +68,7 @@ QImage AppIcon()
     DrawTower(icon, {9, 3, 19, 30, Blue, Navy, Aqua, White}, 2);
     for (int y = 0; y < 3; ++y)
         Put(icon, 14, y, Black); // antenna
-    Put(icon, 14, 0, Red); // its warning light
+    Put(icon, 14, 0, Red);       // its warning light
     DrawTower(icon, {18, 11, 29, 30, Silver, Grey, Navy, Aqua}, 3);
     DrawTower(icon, {6, 19, 15, 30, Navy, Black, Aqua, White}, 3);
     for (int x = 0; x < 32; ++x)
@@ -118,7 +128,8 @@ QByteArray IcoFile(const QImage& icon)
     }
 
     auto indexOf = [](QRgb c) {
-        const auto it = std::find(StandardPalette.begin(), StandardPalette.end(), qRgb(qRed(c), qGreen(c), qBlue(c)));
+        const auto it
+            = std::find(StandardPalette.begin(), StandardPalette.end(), qRgb(qRed(c), qGreen(c), qBlue(c)));
         if (it == StandardPalette.end())
             throw std::invalid_argument("IcoFile: colour outside the standard palette");
         return int(it - StandardPalette.begin());

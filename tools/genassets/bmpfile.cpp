@@ -1,6 +1,7 @@
 #include "bmpfile.h"
 
 #include <QImage>
+
 #include <stdexcept>
 
 namespace genassets {

@@ -1,9 +1,10 @@
 #include "glyphart.h"
 
 #include <QHash>
+
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -87,10 +88,7 @@ QImage CopyGlyph()
             ".......nbbbbbbn.",
             ".......nnnnnnnn.",
         },
-        {{'.', Key},
-         {'n', qRgb(40, 72, 140)},
-         {'b', qRgb(200, 224, 250)},
-         {'l', qRgb(110, 144, 204)}});
+        {{'.', Key}, {'n', qRgb(40, 72, 140)}, {'b', qRgb(200, 224, 250)}, {'l', qRgb(110, 144, 204)}});
 }
 
 QImage ExitGlyph()

@@ -1,6 +1,7 @@
 #pragma once
 #include <QImage>
 #include <QString>
+
 #include <vector>
 
 namespace genassets {

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -44,8 +45,8 @@ void Describe(const QImage& skin)
         rows += rowRuns > 0;
         twoRunRows += rowRuns > 1;
     }
-    std::printf("skin: %ld key pixels, %ld runs over %ld rows (%ld rows with more than one run)\n", white, runs,
-                rows, twoRunRows);
+    std::printf("skin: %ld key pixels, %ld runs over %ld rows (%ld rows with more than one run)\n", white,
+                runs, rows, twoRunRows);
 }
 
 } // namespace

@@ -30,7 +30,7 @@ double RoundedBox(Vec p, double left, double top, double right, double bottom, d
     return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - radius;
 }
 
-constexpr Vec KnobCentre{579.5, 63.9};
+constexpr Vec KnobCentre {579.5, 63.9};
 
 // A rounded square-ish circle (superellipse); the field divided by its gradient approximates the
 // distance near the edge, which is all the shading needs.
@@ -89,12 +89,12 @@ Colour Mix(Colour a, Colour b, double t)
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
-constexpr Colour White{255, 255, 255};
-constexpr Colour Panel{236, 233, 216};
-constexpr Colour Highlight{251, 249, 240};
-constexpr Colour Lowlight{196, 190, 166};
-constexpr Colour Rim{124, 118, 98};
-constexpr Colour ShadowInk{48, 44, 36};
+constexpr Colour White {255, 255, 255};
+constexpr Colour Panel {236, 233, 216};
+constexpr Colour Highlight {251, 249, 240};
+constexpr Colour Lowlight {196, 190, 166};
+constexpr Colour Rim {124, 118, 98};
+constexpr Colour ShadowInk {48, 44, 36};
 
 // Shadow of the shape cast down and to the right, softened over a few pixels.
 double ShadowAlpha(Vec p)
@@ -122,7 +122,8 @@ Colour PanelColour(Vec p, double d)
     // would, fading out where it meets the body.
     const double dome = SmoothStep(-2.0, 16.0, Body(p));
     if (dome > 0) {
-        const double t = std::clamp(((p.x - KnobCentre.x) * -0.6 + (p.y - KnobCentre.y) * -0.8) / 60.0, -1.0, 1.0);
+        const double t
+            = std::clamp(((p.x - KnobCentre.x) * -0.6 + (p.y - KnobCentre.y) * -0.8) / 60.0, -1.0, 1.0);
         if (t > 0)
             c = Mix(c, Highlight, dome * t * 0.5);
     }
@@ -149,7 +150,7 @@ QImage SkinPicture()
     constexpr double ShadowCut = 0.16; // fainter shadow is left out of the window
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x) {
-            const Vec p{x + 0.5, y + 0.5};
+            const Vec p {x + 0.5, y + 0.5};
             const double d = Shape(p);
             if (d <= 0.0) {
                 image.setPixel(x, y, ToRgb(PanelColour(p, d)));
