@@ -3,12 +3,14 @@
 
 namespace orlet {
 
-// The application object: an exception escaping an event handler is shown in the error box
-// and the program goes on.
+// The application object: an exception escaping an event handler is shown in the error box and the
+// program goes on; SIGTERM, SIGINT and SIGHUP close the program as a window-system close does; the
+// exit code is 0 also when the window system goes away.
 class Application : public QApplication {
     Q_OBJECT
 public:
     Application(int& argc, char** argv);
+    ~Application() override;
     bool notify(QObject* receiver, QEvent* event) override;
 };
 

@@ -3,6 +3,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -15,6 +16,10 @@
 namespace orlet {
 
 namespace {
+
+// Bounds on the two waits of a hand-over, which together keep Exit well under a second.
+constexpr int ReadyWaitMs = 500;
+constexpr int ReleaseWaitMs = 300;
 
 QString KeeperPath()
 {
@@ -69,15 +74,25 @@ void KeepClipboardAfterExit()
         (void)written;
     }
     close(input[1]);
+    bool kept = false;
     if (spawned == 0) {
-        // Wait until the keeper owns the clipboard (or has found a manager that Qt hands the text
-        // to as it shuts down), so that the clipboard is never without an owner.
+        // Wait until the keeper owns the clipboard, so that it is never without an owner.
         pollfd readyFd {ready[0], POLLIN, 0};
-        char answer;
-        if (poll(&readyFd, 1, 2000) > 0)
-            (void)!read(ready[0], &answer, 1); // the byte only says the keeper is ready
+        char answer = 0;
+        kept = poll(&readyFd, 1, ReadyWaitMs) > 0 && read(ready[0], &answer, 1) == 1 && answer == 'k';
     }
     close(ready[0]);
+    if (!kept)
+        return;
+    // Qt hands what it owns to a clipboard manager when it shuts down and waits up to 5 s for it.
+    // The keeper now owns the clipboard (a manager copies from it as from any owner): once Qt has
+    // seen that, and has let go of the primary selection too, there is nothing left to hand over.
+    QElapsedTimer waited;
+    waited.start();
+    while (clipboard->ownsClipboard() && waited.elapsed() < ReleaseWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    if (clipboard->ownsSelection())
+        clipboard->clear(QClipboard::Selection);
 }
 
 } // namespace orlet

@@ -1,13 +1,15 @@
 // Holds the X clipboard after the program that wrote it has ended, as command-line clipboard tools
-// do: reads the text from standard input, takes the CLIPBOARD selection, says "k" on standard
-// output once it owns it (or "m" when a clipboard manager runs and will take the text over), then
-// serves the text until another program takes the clipboard.
+// do: reads UTF-8 text from standard input, takes the CLIPBOARD selection, says "k" on standard
+// output once it owns it, then serves the text until another program takes the clipboard. A
+// clipboard manager copies from it as from any owner.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -29,6 +31,31 @@ Time serverTime(Display* display, Window window)
         XWindowEvent(display, window, PropertyChangeMask, &event);
     } while (event.xproperty.atom != property);
     return event.xproperty.time;
+}
+
+// The text in Latin-1, or nothing when it holds a character beyond U+00FF or is not valid UTF-8.
+std::optional<std::string> Latin1(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()
+                   && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            out.push_back(
+                static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+void Send(Display* display, Window requestor, Atom property, Atom type, const std::string& bytes)
+{
+    XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
 }
 
 // A requestor that vanishes mid-answer must not end the keeper.
@@ -53,10 +80,6 @@ int main()
     }
     XSetErrorHandler(ignoreErrors);
     Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    if (XGetSelectionOwner(display, XInternAtom(display, "CLIPBOARD_MANAGER", False)) != None) {
-        say('m');
-        return 0;
-    }
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     Time time = serverTime(display, window);
     XSetSelectionOwner(display, clipboard, window, time);
@@ -72,7 +95,11 @@ int main()
     const Atom textAtom = XInternAtom(display, "TEXT", False);
     const Atom plain = XInternAtom(display, "text/plain", False);
     const Atom plainUtf8 = XInternAtom(display, "text/plain;charset=utf-8", False);
-    const Atom offered[] = {targets, timestamp, utf8, XA_STRING, textAtom, plain, plainUtf8};
+    const std::optional<std::string> latin1 = Latin1(text);
+    // STRING only where the text has a Latin-1 form; the rest carry UTF-8.
+    std::vector<Atom> offered {targets, timestamp, utf8, plainUtf8, plain, textAtom};
+    if (latin1)
+        offered.push_back(XA_STRING);
 
     for (;;) {
         XEvent event;
@@ -95,19 +122,19 @@ int main()
             reply.property = None;
         } else if (request.target == targets) {
             XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered),
-                            static_cast<int>(sizeof offered / sizeof offered[0]));
+                            reinterpret_cast<const unsigned char*>(offered.data()),
+                            static_cast<int>(offered.size()));
         } else if (request.target == timestamp) {
             long value = static_cast<long>(time);
             XChangeProperty(display, request.requestor, reply.property, XA_INTEGER, 32, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(&value), 1);
-        } else if (request.target == utf8 || request.target == XA_STRING || request.target == textAtom
-                   || request.target == plain || request.target == plainUtf8) {
-            // The text is plain ASCII digits, the same bytes in every one of these encodings.
-            Atom type = request.target == textAtom ? XA_STRING : request.target;
-            XChangeProperty(display, request.requestor, reply.property, type, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
+        } else if (request.target == utf8 || request.target == plainUtf8 || request.target == plain) {
+            Send(display, request.requestor, reply.property, request.target, text);
+        } else if ((request.target == XA_STRING || request.target == textAtom) && latin1) {
+            // STRING is Latin-1; TEXT may be answered in any encoding, and names the one it uses.
+            Send(display, request.requestor, reply.property, XA_STRING, *latin1);
+        } else if (request.target == textAtom) {
+            Send(display, request.requestor, reply.property, utf8, text);
         } else {
             reply.property = None;
         }

@@ -1,6 +1,7 @@
 // The value's exchange with other programs: plain text through the system clipboard.
 #include "ui/clipboard.h"
 
+#include "shell/errorbox.h"
 #include "ui/codepage.h"
 #include "ui/frmorlet.h"
 #include "value/forms.h"
@@ -37,13 +38,34 @@ void TfrmOrlet::CopyToClipboard()
         throw ClipboardError();
 }
 
-void TfrmOrlet::btnPasteClick() { LoadFromClipboard(); }
+// A clipboard that cannot be opened fails the one command: the box says so here, in the handler,
+// and the program goes on. On Exit the close is skipped, so the window stays open.
+void TfrmOrlet::btnPasteClick()
+{
+    try {
+        LoadFromClipboard();
+    } catch (const ClipboardError& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    }
+}
 
-void TfrmOrlet::btnCopyClick() { CopyToClipboard(); }
+void TfrmOrlet::btnCopyClick()
+{
+    try {
+        CopyToClipboard();
+    } catch (const ClipboardError& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    }
+}
 
 void TfrmOrlet::btnExitClick()
 {
-    CopyToClipboard();
+    try {
+        CopyToClipboard();
+    } catch (const ClipboardError& error) {
+        ShowException(QString::fromUtf8(error.what()));
+        return;
+    }
     close();
 }
 

@@ -75,14 +75,11 @@ void TfrmOrlet::ReadBin()
 void TfrmOrlet::ReadFloat()
 {
     // A rejected text changes nothing at all: no value, no refresh, no click, no message.
-    try {
-        const std::optional<std::int32_t> bits = ParseSingle(TrimText(Bytes(edtFloat)), FDecimalSeparator);
-        if (!bits)
-            return;
-        FValue = *bits;
-        UpdateDisplay();
-    } catch (...) {
-    }
+    const std::optional<std::int32_t> bits = ParseSingle(TrimText(Bytes(edtFloat)), FDecimalSeparator);
+    if (!bits)
+        return;
+    FValue = *bits;
+    UpdateDisplay();
 }
 
 void TfrmOrlet::ReadString()

@@ -4,6 +4,7 @@
 #include "shell/spinedit.h"
 #include "ui/codepage.h"
 #include "ui/frmorlet.h"
+#include "ui/scopedflag.h"
 #include "value/forms.h"
 
 #include <QCheckBox>
@@ -28,15 +29,16 @@ void TfrmOrlet::UpdateDisplay()
 {
     FClick->play();
 
-    FUpdatingBits = true;
-    for (int bit = 0; bit < 32; ++bit)
-        boxes[bit]->setChecked((static_cast<std::uint32_t>(FValue) >> bit) & 1u);
-    FUpdatingBits = false;
-
-    FUpdatingNibbles = true;
-    for (int k = 0; k < 8; ++k)
-        ShowNibble(nibbleEdits[k], (static_cast<std::uint32_t>(FValue) >> (4 * k)) & 15u);
-    FUpdatingNibbles = false;
+    {
+        const ScopedFlag silenced(FUpdatingBits);
+        for (int bit = 0; bit < 32; ++bit)
+            boxes[bit]->setChecked((static_cast<std::uint32_t>(FValue) >> bit) & 1u);
+    }
+    {
+        const ScopedFlag silenced(FUpdatingNibbles);
+        for (int k = 0; k < 8; ++k)
+            ShowNibble(nibbleEdits[k], (static_cast<std::uint32_t>(FValue) >> (4 * k)) & 15u);
+    }
 
     SetText(edtHex, FormatHex(FValue, 8));
     SetText(edtDecSigned, FormatSigned(FValue)); // unguarded: may run one nested refresh

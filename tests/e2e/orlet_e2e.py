@@ -235,6 +235,7 @@ class XSession:
         self.owners = []       # clipboard owner processes that we started
         atexit.register(self.close)   # no server left behind when a run dies half-way
         self.our_owners = set()   # the windows through which they own it
+        self._reader = None       # the window through which convert() reads
 
     def close(self):
         if self.server.poll() is not None:
@@ -340,6 +341,56 @@ class XSession:
         self.our_owners.add(self.owner())
         return p
 
+    def mute_manager(self):
+        """A clipboard manager that never answers."""
+        p = subprocess.Popen([sys.executable, os.path.join(HERE, 'mute_manager.py')], env=self.env,
+                             stdout=subprocess.PIPE)
+        self.owners.append(p)
+        line = p.stdout.readline()
+        if line.strip() != b'ready':
+            raise AssertionError('mute manager failed to start: %r' % line)
+        return p
+
+    def clipboard_manager(self):
+        """A real clipboard manager (xfce4-clipman), or None where it is not installed. Returns once it
+        owns CLIPBOARD_MANAGER."""
+        if not shutil.which('xfce4-clipman'):
+            return None
+        manager = self.atom('CLIPBOARD_MANAGER')
+        p = subprocess.Popen(['xfce4-clipman'], env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+        self.owners.append(p)
+        if not poll(lambda: getattr(self.d.get_selection_owner(manager), 'id', 0) != X.NONE, 30):
+            raise AssertionError('xfce4-clipman did not take CLIPBOARD_MANAGER')
+        return p
+
+    def convert(self, target, timeout=5):
+        """Asks the clipboard's owner for one target, as a reader does; returns (type name, bytes
+        or atom names), or None when the owner refuses."""
+        if self._reader is None:
+            self._reader = self.root.create_window(0, 0, 1, 1, 0, X.CopyFromParent,
+                                                   event_mask=X.PropertyChangeMask)
+        prop = self.atom('_ORLET_E2E_READ')
+        self._reader.convert_selection(self.clipboard, self.atom(target), prop, X.CurrentTime)
+        self.d.flush()
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            while self.d.pending_events():
+                e = self.d.next_event()
+                if e.type != X.SelectionNotify or e.requestor.id != self._reader.id:
+                    continue
+                if e.property == X.NONE:
+                    return None
+                reply = self._reader.get_full_property(prop, X.AnyPropertyType)
+                self._reader.delete_property(prop)
+                kind = self.d.get_atom_name(reply.property_type)
+                if kind == 'ATOM':
+                    return kind, [self.d.get_atom_name(a) for a in reply.value]
+                value = reply.value
+                return kind, value if isinstance(value, bytes) else value.encode('latin-1')
+            time.sleep(0.01)
+        raise AssertionError('no answer to a request for %s' % target)
+
     def get_clipboard(self, timeout=10):
         """The clipboard's text as xclip reads it, or None when there is none."""
         try:
@@ -369,6 +420,16 @@ class XSession:
                 continue
         return pids
 
+
+    def stop_owners(self):
+        """Ends the clipboard owners and managers that a test started."""
+        for p in self.owners:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            if p.stdout:
+                p.stdout.close()
+        self.owners = []
 
     def kill_keepers(self):
         for pid in self.keepers():
@@ -528,10 +589,4 @@ class E2ETest(unittest.TestCase):
         for run in self.runs:
             run.stop()
         self.x.kill_keepers()
-        for p in self.x.owners:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            if p.stdout:
-                p.stdout.close()
-        self.x.owners = []
+        self.x.stop_owners()

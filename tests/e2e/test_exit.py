@@ -1,6 +1,8 @@
-"""Leaving the program: Exit leaves the value on the clipboard after the process is gone (no
-clipboard manager runs here), a window-system close copies nothing, the exit code is 0, and the
-command line changes nothing."""
+"""Leaving the program: Exit leaves the value on the clipboard after the process is gone, with or
+without a clipboard manager, and never waits on one; a window-system close or a termination signal
+copies nothing but keeps what was copied; the exit code is 0, also when the X server goes away; and
+the command line changes nothing."""
+import signal
 import time
 
 import orlet_e2e as e2e
@@ -50,6 +52,64 @@ class ExitTest(E2ETest):
                                  'keepers: %r' % self.x.keepers())
                 self.x.kill_keepers()
                 self.x.clear_clipboard()
+
+    def test_exit_with_clipboard_managers(self):
+        # (name, how the manager is started): Exit ends within 1 s and the value stays.
+        for name, start_manager in (('manager that never answers', self.x.mute_manager),
+                                    ('xfce4-clipman', self.x.clipboard_manager)):
+            with self.subTest(name):
+                if start_manager() is None:
+                    self.skipTest('%s is not installed' % name)
+                self.x.set_clipboard(b'5')
+                app = self.start(name=name.replace(' ', '-'))
+                app.wait_main()
+                app.click('btnNot')              # -6
+                clicked = time.monotonic()
+                app.click('btnExit')
+                code = app.wait_exit(3)
+                took = time.monotonic() - clicked
+                print('%s: Exit click to process end %.0f ms' % (name, took * 1000))
+                self.assertEqual(code, 0)
+                self.assertLess(took, 1.0, 'Exit waited')
+                self.assertEqual(self.x.get_clipboard(), '-6', 'clipboard after the program ended')
+                self.x.kill_keepers()
+                self.x.stop_owners()
+                self.x.clear_clipboard()
+
+    def test_termination_signals(self):
+        # Each ends the program as a window-system close: exit code 0, what was copied stays.
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(sig.name):
+                self.x.set_clipboard(b'42')
+                app = self.start(name=sig.name)
+                app.wait_main()
+                app.click('btnNot')              # -43
+                self.assertEqual(app.copy_value(), '-43')
+                app.click('btnShiftLeft')        # -86, never copied
+                time.sleep(0.3)
+                sent = time.monotonic()
+                app.proc.send_signal(sig)
+                code = app.wait_exit(3)
+                print('%s to process end: %.0f ms' % (sig.name, (time.monotonic() - sent) * 1000))
+                self.assertEqual(code, 0)
+                self.assertEqual(self.x.get_clipboard(), '-43')
+                self.x.kill_keepers()
+                self.x.clear_clipboard()
+
+    def test_x_server_goes_away(self):
+        session = e2e.XSession()
+        try:
+            app = self.start_on(session)
+            app.wait_main()
+            session.close()
+            self.assertEqual(app.wait_exit(10), 0)
+        finally:
+            session.close()
+
+    def start_on(self, session):
+        run = e2e.Orlet(session, (), 'own-server')
+        self.runs.append(run)
+        return run
 
     def test_command_line_is_ignored(self):
         for args in (['junk', '--flag', '-1'], ['-platform', 'offscreen'], ['-display', ':4242'],

@@ -1,0 +1,22 @@
+#pragma once
+
+namespace orlet {
+
+// Raises a guard flag for one scope and lowers it on every way out, an exception included: a flag
+// left raised would silence its views for good.
+class ScopedFlag {
+public:
+    explicit ScopedFlag(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
+    ~ScopedFlag() { flag_ = false; }
+    ScopedFlag(const ScopedFlag&) = delete;
+    ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+private:
+    bool& flag_;
+};
+
+} // namespace orlet
