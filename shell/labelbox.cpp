@@ -1,5 +1,7 @@
 #include "shell/labelbox.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QPalette>
 
 namespace orlet {
@@ -15,6 +17,32 @@ LabelBox::LabelBox(const QString& text, QWidget* parent)
     for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         face.setColor(group, QPalette::Base, face.color(group, QPalette::Button));
     setPalette(face);
+}
+
+bool LabelBox::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        if (mouseTarget_) {
+            // The press grabs the mouse for this label, so the moves and the release of a drag
+            // that starts here come here too, and go on with it.
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            const QPointF local = mouseTarget_->mapFromGlobal(mouse->globalPosition());
+            QMouseEvent forwarded(mouse->type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress
+                                                                               : mouse->type(),
+                                  local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
+                                  mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
+            QCoreApplication::sendEvent(mouseTarget_, &forwarded);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QLineEdit::event(event);
 }
 
 } // namespace orlet

@@ -3,6 +3,7 @@
 #include "click/clickplayer.h"
 #include "shell/edit.h"
 #include "shell/glyphbutton.h"
+#include "shell/labelbox.h"
 #include "shell/skinimage.h"
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
@@ -25,6 +26,10 @@ TfrmOrlet::TfrmOrlet(QWidget* parent)
     FSkin = new SkinImage(this);
     FSkin->lower();
     connect(FSkin, &SkinImage::mouseDown, this, &TfrmOrlet::FormMouseDown);
+    // The prefix labels are disabled: presses on them go to the skin behind them.
+    for (LabelBox* label :
+         {lblStrPrefix, lblDecPrefix, lblHexPrefix, lblOctPrefix, lblBinPrefix, lblFloatPrefix})
+        label->setMouseTarget(FSkin);
     FSkin->setPicture(SkinImage::readBitmap(QStringLiteral(":/skin.bmp")));
 
     FClick = new ClickPlayer(this);

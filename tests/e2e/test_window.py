@@ -41,30 +41,37 @@ class WindowTest(E2ETest):
         self.assertFalse(missing or extra, 'outline differs: %d runs missing (first %r), %d extra (first %r)'
                          % (len(missing), missing[:5], len(extra), extra[:5]))
 
-    def drag(self, button, modifier=None, delta=(60, 45)):
-        x0, y0 = e2e.bare_point(self.skin, (180, 280))
-        mx, my = self.app.main['x'], self.app.main['y']
+    def drag(self, button, modifier=None, delta=(60, 45), start=None):
+        """Drags with one button from a point of the window; returns the popup menus that the press
+        opened."""
+        x0, y0 = e2e.centre(start) if start else e2e.bare_point(self.skin, (180, 280))
+        mx, my = self.x.geometry(self.win)[:2]
         self.x.xdotool('mousemove', mx + x0, my + y0)
         if modifier:
             self.x.xdotool('keydown', modifier)
         self.x.xdotool('mousedown', button)
+        menus = poll(lambda: [w for w in self.app.windows() if w['override']], 2) if button == 3 else []
         for step in (1, 2, 3):
             self.x.xdotool('mousemove', mx + x0 + delta[0] * step // 3, my + y0 + delta[1] * step // 3)
             time.sleep(0.03)
         self.x.xdotool('mouseup', button)
         if modifier:
             self.x.xdotool('keyup', modifier)
+        return menus
 
     def test_drag(self):
-        # (button, modifier, moves): only the left button alone moves the window.
-        cases = [(2, None, False), (1, 'shift', False), (1, 'ctrl', False), (3, None, False),
-                 (1, None, True)]
-        for button, modifier, moves in cases:
-            with self.subTest(button=button, modifier=modifier):
+        # (button, modifier, moves, where): only the left button alone moves the window, from the
+        # background or from a prefix label, which is disabled and so part of the background.
+        cases = [(2, None, False, None), (1, 'shift', False, None), (1, 'ctrl', False, None),
+                 (3, None, False, None), (1, None, True, None), (1, None, True, 'lblHexPrefix'),
+                 (3, None, False, 'lblFloatPrefix')]
+        for button, modifier, moves, where in cases:
+            with self.subTest(button=button, modifier=modifier, where=where):
                 before = self.x.geometry(self.win)
-                self.drag(button, modifier)
+                menus = self.drag(button, modifier, start=where)
                 if button == 3:
-                    self.x.key('Escape')     # the right press opened the popup menu
+                    self.assertTrue(menus, 'the right press opened no popup menu')
+                    self.x.key('Escape')
                     poll(lambda: not [w for w in self.app.windows() if w['override']], 5)
                 want = (before[0] + 60, before[1] + 45) + before[2:] if moves else before
                 got = poll(lambda: (lambda g: g if g == want else None)(self.x.geometry(self.win)), 3)

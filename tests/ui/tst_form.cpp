@@ -3,6 +3,7 @@
 #include "click/clickplayer.h"
 #include "shell/edit.h"
 #include "shell/glyphbutton.h"
+#include "shell/labelbox.h"
 #include "shell/skinimage.h"
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
@@ -16,6 +17,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QToolTip>
 #include <QWindow>
 #include <QtTest>
 
@@ -473,6 +475,50 @@ private slots:
         QGuiApplication::clipboard()->setText("other");
         form->close();
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("other"));
+    }
+
+    // The prefix labels are disabled and take no presses: the skin behind them does.
+    void prefixLabelsPassPressesToTheSkin_data()
+    {
+        QTest::addColumn<QString>("label");
+        for (const char* name : {"lblStrPrefix", "lblDecPrefix", "lblHexPrefix", "lblOctPrefix",
+                                 "lblBinPrefix", "lblFloatPrefix"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+    void prefixLabelsPassPressesToTheSkin()
+    {
+        QFETCH(QString, label);
+        start();
+        auto* box = form->findChild<QLineEdit*>(label);
+        QVERIFY(box);
+        QVERIFY(!box->isEnabled());
+
+        const QPoint inside(10, 10);
+        QTest::mousePress(box, Qt::RightButton, {}, inside);
+        QTRY_VERIFY(form->popForm->isVisible());
+        QCOMPARE(form->popForm->pos(), box->mapToGlobal(inside));
+        form->popForm->hide();
+        QTest::mouseRelease(box, Qt::RightButton, {}, inside);
+
+        const QPoint before = form->pos();
+        QTest::mousePress(box, Qt::LeftButton, {}, inside);
+        QMouseEvent move(QEvent::MouseMove, QPointF(inside + QPoint(30, 20)),
+                         QPointF(box->mapToGlobal(inside + QPoint(30, 20))), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(box, &move);
+        QTest::mouseRelease(box, Qt::LeftButton, {}, inside + QPoint(30, 20));
+        QCOMPARE(form->pos(), before + QPoint(30, 20));
+        QVERIFY(!form->popForm->isVisible());
+    }
+
+    void floatLabelShowsItsHint()
+    {
+        start();
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), form->lblFloatPrefix->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(form->lblFloatPrefix, &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), QStringLiteral("Float 32bit precision (\u00B13.4\u00D710^38)"));
+        QToolTip::hideText();
     }
 
     void popupAndStayOnTop()
