@@ -19,25 +19,9 @@ constexpr bool IsDigit(char c)
 }
 
 // Adds the decimal digits from p on to `digits` (wrapping past 2^64, which only texts of
-// more than 19 digits reach) and returns the end of the digits. Eight digits at a time
-// where the bytes allow, as one 64-bit word. Inline: the call cost as much as the work.
-inline const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
+// more than 19 digits reach) and returns the end of the digits.
+const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & 0x8080808080808080u) != 0)
-                break; // not eight digits
-            word -= 0x3030303030303030u;
-            word = word * 10 + (word >> 8);
-            word = (((word & 0x000000FF000000FFu) * 0x000F424000000064u)
-                    + (((word >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u))
-                   >> 32;
-            digits = digits * 100000000u + static_cast<std::uint32_t>(word);
-            p += 8;
-        }
-    }
     while (p < end && IsDigit(*p))
         digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
     return p;
@@ -390,8 +374,8 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
             exponent = exponent * 10 + (*p++ - '0');
         if (p != exponentDigits)
             number.end = p; // "1E" and "1E-" read as "1"
-        // As likely negative as not: negated without a branch.
-        exponent = (exponent ^ -static_cast<int>(exponentNegative)) + static_cast<int>(exponentNegative);
+        if (exponentNegative)
+            exponent = -exponent;
     }
     while (p < end && *p == ' ')
         ++p;
