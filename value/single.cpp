@@ -1,7 +1,9 @@
 #include "value/single.h"
 
-#include <array>
+#include "value/single_detail.h"
+
 #include <bit>
+#include <cassert>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -9,31 +11,17 @@
 namespace orlet {
 namespace {
 
+using detail::Uint128;
+
 constexpr bool IsDigit(char c)
 {
     return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' < 10u;
 }
 
 // Adds the decimal digits from p on to `digits` (wrapping past 2^64, which only texts of
-// more than 19 digits reach) and returns the end of the digits. Eight digits at a time
-// where the bytes allow, as one 64-bit word. Inline: the call cost as much as the work.
-inline const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
+// more than 19 digits reach) and returns the end of the digits.
+const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if ((((word + 0x4646464646464646u) | (word - 0x3030303030303030u)) & 0x8080808080808080u) != 0)
-                break; // not eight digits
-            word -= 0x3030303030303030u;
-            word = word * 10 + (word >> 8);
-            word = (((word & 0x000000FF000000FFu) * 0x000F424000000064u)
-                    + (((word >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u))
-                   >> 32;
-            digits = digits * 100000000u + static_cast<std::uint32_t>(word);
-            p += 8;
-        }
-    }
     while (p < end && IsDigit(*p))
         digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
     return p;
@@ -42,31 +30,8 @@ inline const char *ReadDigits(const char *p, const char *end, std::uint64_t &dig
 // Rounding the double to single from here on would pass the largest finite single.
 constexpr double SingleOverflow = 0x1.ffffffp127; // 2^128 - 2^103
 
-using Uint128 = unsigned __int128;
-
 constexpr std::uint64_t Pow10_17 = 100000000000000000u;
 constexpr std::uint64_t Pow10_18 = 1000000000000000000u;
-
-// 5^s for s = 0..62 in three 64-bit limbs, least significant first: the largest
-// factor an 18-digit scaling of the smallest subnormal needs.
-struct Limbs3 {
-    std::uint64_t limb[3];
-};
-constexpr int MaxPow5 = 62;
-constexpr auto Pow5 = [] {
-    std::array<Limbs3, MaxPow5 + 1> table{};
-    Limbs3 p{{1, 0, 0}};
-    for (int s = 0; s <= MaxPow5; ++s) {
-        table[static_cast<std::size_t>(s)] = p;
-        std::uint64_t carry = 0;
-        for (auto &limb : p.limb) {
-            const Uint128 product = static_cast<Uint128>(limb) * 5 + carry;
-            limb = static_cast<std::uint64_t>(product);
-            carry = static_cast<std::uint64_t>(product >> 64);
-        }
-    }
-    return table;
-}();
 
 // m * 2^q * 10^s rounded to nearest with ties to even, and cut toward zero; both
 // below 2^64 for the scales Digits18 asks for.
@@ -79,15 +44,15 @@ Scaled Scale(std::uint64_t m, int q, int s)
 {
     const int t = q + s; // the power of two left after splitting 10^s into 2^s * 5^s
     if (s < 0) {
-        // Only for values of 10^18 and more, which are integers with t >= 36.
+        // Only for values of 10^18 and more, which are integers with t >= 35.
         const Uint128 numerator = static_cast<Uint128>(m) << t;
-        const std::uint64_t divisor = Pow5[static_cast<std::size_t>(-s)].limb[0];
+        const std::uint64_t divisor = detail::Pow5Exact(-s).limb[0];
         const std::uint64_t quotient = static_cast<std::uint64_t>(numerator / divisor);
         const std::uint64_t remainder = static_cast<std::uint64_t>(numerator - static_cast<Uint128>(quotient) * divisor);
         const bool up = 2 * remainder > divisor || (2 * remainder == divisor && (quotient & 1) != 0);
         return {quotient + (up ? 1 : 0), quotient};
     }
-    const Limbs3 &p5 = Pow5[static_cast<std::size_t>(s)];
+    const detail::Limbs3 &p5 = detail::Pow5Exact(s);
     const Uint128 p0 = static_cast<Uint128>(m) * p5.limb[0];
     const Uint128 p1 = static_cast<Uint128>(m) * p5.limb[1] + static_cast<std::uint64_t>(p0 >> 64);
     const Uint128 p2 = static_cast<Uint128>(m) * p5.limb[2] + static_cast<std::uint64_t>(p1 >> 64);
@@ -136,16 +101,16 @@ std::uint64_t Digits18(std::uint32_t magnitudeBits, int &exponent)
         q = static_cast<int>(biased) - 150;
     }
     const int topBit = q + 63 - std::countl_zero(m); // 2^topBit <= x < 2^(topBit + 1)
-    int e = (topBit * 78913) >> 18;                   // floor(topBit * log10(2)), or one off
+    static_assert(detail::FloorLog10Pow2Min <= -149 && 127 <= detail::FloorLog10Pow2Max);
+    // 10^e <= 2^topBit <= x < 2^(topBit + 1) < 10^(e + 2): the first digit is at 10^e or
+    // at 10^(e + 1).
+    int e = detail::FloorLog10Pow2(topBit);
     Scaled scaled = Scale(m, q, 17 - e);
-    while (scaled.truncated >= Pow10_18) {
+    if (scaled.truncated >= Pow10_18) {
         ++e;
         scaled = Scale(m, q, 17 - e);
     }
-    while (scaled.truncated < Pow10_17) {
-        --e;
-        scaled = Scale(m, q, 17 - e);
-    }
+    assert(scaled.truncated >= Pow10_17 && scaled.truncated < Pow10_18);
     if (scaled.rounded == Pow10_18) { // 9.99...95 rounded up to 10
         scaled.rounded = Pow10_17;
         ++e;
@@ -154,79 +119,40 @@ std::uint64_t Digits18(std::uint32_t magnitudeBits, int &exponent)
     return scaled.rounded;
 }
 
-// 5^q for q = -65..39 as a 64-bit significand with its top bit set and a power of
-// two: 5^q ~ significand * 2^power. Worked out on 128 bits (exact for positive powers,
-// cut toward zero at every division for negative ones, below the true value by less
-// than 2^-120 relative), then cut to the top 64 bits: below the true value by less than
-// two units of the last bit. That range holds every N * 10^q with N below 10^19 that
-// can end between the smallest subnormal's half and the largest finite single.
-constexpr int MinScaled = -65;
-constexpr int MaxScaled = 39;
-struct Pow5Approx {
-    std::uint64_t significand;
-    int power;
-};
-constexpr auto Pow5Table = [] {
-    std::array<Pow5Approx, MaxScaled - MinScaled + 1> table{};
-    Uint128 exact = 1;
-    for (int q = 0; q <= MaxScaled; ++q, exact *= 5) {
-        int top = 127;
-        while ((exact >> top) == 0)
-            --top;
-        table[static_cast<std::size_t>(q - MinScaled)] = {static_cast<std::uint64_t>((exact << (127 - top)) >> 64),
-                                                          top - 63};
-    }
-    Uint128 v = static_cast<Uint128>(1) << 127;
-    int power = -127;
-    for (int q = -1; q >= MinScaled; --q) {
-        const Uint128 quotient = v / 5;
-        const Uint128 remainder = v % 5;
-        const int shift = (quotient >> 125) != 0 ? 2 : 3;
-        v = (quotient << shift) + (remainder << shift) / 5;
-        power -= shift;
-        table[static_cast<std::size_t>(q - MinScaled)] = {static_cast<std::uint64_t>(v >> 64), power + 64};
-    }
-    return table;
-}();
-
 enum class Outcome { Bits, Fails, Unsure };
 
-// N * 10^q rounded to single through double, for 0 < N < 2^64, decided from a 64-bit
+// N * 10^q rounded to single through double, for 0 < N < 10^19, decided from a 64-bit
 // approximation wherever the double rounding cannot matter; Unsure when the value lies
 // too close to a midpoint between two singles (or to the smallest subnormal's half).
 inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &bits)
 {
+    using namespace detail;
+    assert(n != 0 && n < 10000000000000000000u);
     if (q > MaxScaled)
-        return Outcome::Fails; // at least 10^40
+        return Outcome::Fails; // 10^q alone passes 2^128
     if (q < MinScaled) {
-        bits = 0; // below 10^-46, less than half the smallest subnormal
+        bits = 0; // under half the smallest subnormal
         return Outcome::Bits;
     }
-    const Pow5Approx &p5 = Pow5Table[static_cast<std::size_t>(q - MinScaled)];
-    const int lz = std::countl_zero(n);
-    const std::uint64_t normal = n << lz;
-    // One 64-bit product is enough: the cut table and the dropped low half leave `top`
-    // below the exact value by less than three units, far inside the margin below.
-    const std::uint64_t top = static_cast<std::uint64_t>((static_cast<Uint128>(normal) * p5.significand) >> 64); // >= 2^62
-    const int g = 64 + p5.power + static_cast<int>(q) - lz; // N * 10^q ~ top * 2^g
+    // One 64-bit product is enough: `top` is below the exact value by less than
+    // TopErrorUnits, far inside the margin below.
+    const auto [top, g] = ApproximateScaled(n, static_cast<int>(q)); // N * 10^q ~ top * 2^g
     const int msb = 63 - std::countl_zero(top);
     const int binaryExponent = msb + g;
     if (binaryExponent > 127)
         return Outcome::Fails;
     const int ulp = binaryExponent >= -126 ? binaryExponent - 23 : -149;
     const int shift = ulp - g;
-    if (shift > 66) {
+    assert(shift >= MinRoundingShift);
+    if (shift >= ZeroShift) {
         bits = 0;
         return Outcome::Bits;
     }
-    if (shift > 63)
+    if (shift > MaxRoundingShift)
         return Outcome::Unsure;
-    // The approximation is off by a few units of `top`; rounding the exact value to
-    // double moves it by up to 2^-53 of itself, at most 2^11 units.
-    constexpr std::uint64_t Margin = 1u << 12;
     const std::uint64_t half = std::uint64_t{1} << (shift - 1);
     const std::uint64_t rest = top & ((half << 1) - 1);
-    if (rest + Margin >= half && rest <= half + Margin)
+    if (rest + MidpointMargin >= half && rest <= half + MidpointMargin)
         return Outcome::Unsure;
     const std::uint64_t rounded = (top >> shift) + (rest > half ? 1 : 0);
     if (binaryExponent < -126) {
@@ -448,8 +374,8 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
             exponent = exponent * 10 + (*p++ - '0');
         if (p != exponentDigits)
             number.end = p; // "1E" and "1E-" read as "1"
-        // As likely negative as not: negated without a branch.
-        exponent = (exponent ^ -static_cast<int>(exponentNegative)) + static_cast<int>(exponentNegative);
+        if (exponentNegative)
+            exponent = -exponent;
     }
     while (p < end && *p == ' ')
         ++p;
