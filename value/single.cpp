@@ -13,14 +13,11 @@ namespace {
 
 using detail::Uint128;
 
-constexpr bool IsDigit(char c)
-{
-    return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' < 10u;
-}
+constexpr bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsigned char>(c)) - '0' < 10u; }
 
 // Adds the decimal digits from p on to `digits` (wrapping past 2^64, which only texts of
 // more than 19 digits reach) and returns the end of the digits.
-const char *ReadDigits(const char *p, const char *end, std::uint64_t &digits)
+const char* ReadDigits(const char* p, const char* end, std::uint64_t& digits)
 {
     while (p < end && IsDigit(*p))
         digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
@@ -48,11 +45,12 @@ Scaled Scale(std::uint64_t m, int q, int s)
         const Uint128 numerator = static_cast<Uint128>(m) << t;
         const std::uint64_t divisor = detail::Pow5Exact(-s).limb[0];
         const std::uint64_t quotient = static_cast<std::uint64_t>(numerator / divisor);
-        const std::uint64_t remainder = static_cast<std::uint64_t>(numerator - static_cast<Uint128>(quotient) * divisor);
+        const std::uint64_t remainder
+            = static_cast<std::uint64_t>(numerator - static_cast<Uint128>(quotient) * divisor);
         const bool up = 2 * remainder > divisor || (2 * remainder == divisor && (quotient & 1) != 0);
         return {quotient + (up ? 1 : 0), quotient};
     }
-    const detail::Limbs3 &p5 = detail::Pow5Exact(s);
+    const detail::Limbs3& p5 = detail::Pow5Exact(s);
     const Uint128 p0 = static_cast<Uint128>(m) * p5.limb[0];
     const Uint128 p1 = static_cast<Uint128>(m) * p5.limb[1] + static_cast<std::uint64_t>(p0 >> 64);
     const Uint128 p2 = static_cast<Uint128>(m) * p5.limb[2] + static_cast<std::uint64_t>(p1 >> 64);
@@ -82,7 +80,7 @@ Scaled Scale(std::uint64_t m, int q, int s)
         const Uint128 low = (static_cast<Uint128>(P1) << 64) | P0; // P2 is 0 here
         quotient = static_cast<std::uint64_t>(low >> r);
         half = ((P0 >> (r - 1)) & 1) != 0;
-        sticky = (P0 & ((std::uint64_t{1} << (r - 1)) - 1)) != 0;
+        sticky = (P0 & ((std::uint64_t {1} << (r - 1)) - 1)) != 0;
     }
     const bool up = half && (sticky || (quotient & 1) != 0);
     return {quotient + (up ? 1 : 0), quotient};
@@ -91,7 +89,7 @@ Scaled Scale(std::uint64_t m, int q, int s)
 // The 18 significant digits of a finite nonzero single's magnitude, correctly rounded
 // (ties to even) from its exact value, as an integer from 10^17 to 10^18 - 1, and the
 // decimal exponent of the first digit.
-std::uint64_t Digits18(std::uint32_t magnitudeBits, int &exponent)
+std::uint64_t Digits18(std::uint32_t magnitudeBits, int& exponent)
 {
     const std::uint32_t biased = magnitudeBits >> 23;
     std::uint64_t m = magnitudeBits & 0x7FFFFFu;
@@ -124,7 +122,7 @@ enum class Outcome { Bits, Fails, Unsure };
 // N * 10^q rounded to single through double, for 0 < N < 10^19, decided from a 64-bit
 // approximation wherever the double rounding cannot matter; Unsure when the value lies
 // too close to a midpoint between two singles (or to the smallest subnormal's half).
-inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &bits)
+inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t& bits)
 {
     using namespace detail;
     assert(n != 0 && n < 10000000000000000000u);
@@ -150,7 +148,7 @@ inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &b
     }
     if (shift > MaxRoundingShift)
         return Outcome::Unsure;
-    const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+    const std::uint64_t half = std::uint64_t {1} << (shift - 1);
     const std::uint64_t rest = top & ((half << 1) - 1);
     if (rest + MidpointMargin >= half && rest <= half + MidpointMargin)
         return Outcome::Unsure;
@@ -160,24 +158,25 @@ inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t &b
         return Outcome::Bits;
     }
     // A carry to 2^24 moves into the next binade through the addition.
-    const std::uint64_t pattern = (static_cast<std::uint64_t>(binaryExponent + 127) << 23) + rounded - (1u << 23);
+    const std::uint64_t pattern
+        = (static_cast<std::uint64_t>(binaryExponent + 127) << 23) + rounded - (1u << 23);
     if (pattern >= 0x7F800000u)
         return Outcome::Fails;
     bits = static_cast<std::uint32_t>(pattern);
     return Outcome::Bits;
 }
 
-constexpr char DigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+constexpr char DigitPairs[]
+    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
 
 // A text that has passed the syntax, as far as ParseRare needs it.
 struct Number {
-    const char *begin;     // the first integer digit, or the separator
-    const char *end;       // past the exponent's digits, or past the mantissa without them
-    const char *mantissaEnd;
-    const char *separator; // null without one
+    const char* begin; // the first integer digit, or the separator
+    const char* end;   // past the exponent's digits, or past the mantissa without them
+    const char* mantissaEnd;
+    const char* separator; // null without one
     std::ptrdiff_t integerDigits;
     int exponent;
     std::ptrdiff_t scale; // exponent minus the fraction digits
@@ -187,16 +186,18 @@ struct Number {
 // What the 64-bit scaling leaves open: more than 19 digits, exponents outside its
 // table, values too near a rounding midpoint. Kept out of line so that the common path
 // carries none of it.
-[[gnu::noinline]] std::optional<std::int32_t> ParseRare(const Number &number, bool negative, char decimalSeparator)
+[[gnu::noinline]] std::optional<std::int32_t> ParseRare(const Number& number, bool negative,
+                                                        char decimalSeparator)
 {
     // Leading zeros, the fraction's too when the integer part has none other, count as
     // no digits: the accumulated integer is exact up to 19 of the rest.
     std::ptrdiff_t significant = 0;
-    const char *d = number.begin;
+    const char* d = number.begin;
     while (d < number.mantissaEnd && (*d == '0' || d == number.separator))
         ++d;
     if (d < number.mantissaEnd)
-        significant = (number.mantissaEnd - d) - (number.separator != nullptr && d < number.separator ? 1 : 0);
+        significant
+            = (number.mantissaEnd - d) - (number.separator != nullptr && d < number.separator ? 1 : 0);
 
     const std::uint64_t digits = number.digits;
     const std::ptrdiff_t scale = number.scale;
@@ -206,25 +207,26 @@ struct Number {
     std::uint32_t magnitudeBits = 0;
     if (significant == 0) {
         // Only zeros, or no digit at all ("." and "-." are zeros too).
-    } else if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+    } else if (significant <= 19 && digits <= (std::uint64_t {1} << 53) && scale >= -22 && scale <= 22) {
         // Both operands are exact doubles, so one correctly rounded operation gives the
         // correctly rounded value of the decimal number.
         const double dd = static_cast<double>(digits);
         value = scale < 0 ? dd / Pow10[-scale] : dd * Pow10[scale];
-    } else if (const Outcome outcome = significant <= 19 ? ScaleToSingle(digits, scale, magnitudeBits) : Outcome::Unsure;
+    } else if (const Outcome outcome
+               = significant <= 19 ? ScaleToSingle(digits, scale, magnitudeBits) : Outcome::Unsure;
                outcome != Outcome::Unsure) {
         if (outcome == Outcome::Fails)
             return std::nullopt;
         return static_cast<std::int32_t>(magnitudeBits | (negative ? 0x80000000u : 0u));
     } else {
         // from_chars reads only "." as the separator: hand it a copy otherwise.
-        const char *first = number.begin;
-        const char *last = number.end;
+        const char* first = number.begin;
+        const char* last = number.end;
         std::string copy;
         char local[64];
         if (number.separator != nullptr && decimalSeparator != '.') {
             const std::size_t length = static_cast<std::size_t>(number.end - number.begin);
-            char *buffer = local;
+            char* buffer = local;
             if (length > sizeof local) {
                 copy.assign(number.begin, number.end);
                 buffer = copy.data();
@@ -299,7 +301,7 @@ std::string FormatSingle(std::int32_t bits, char decimalSeparator)
 
     // exponent is E - 1 for |x| = 0.d1d2... * 10^E.
     char text[24];
-    char *out = text;
+    char* out = text;
     if (negative)
         *out++ = '-';
     if (exponent >= 15 || exponent < -4) {
@@ -333,9 +335,9 @@ std::string FormatSingle(std::int32_t bits, char decimalSeparator)
 
 std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSeparator)
 {
-    const char *const begin = text.data();
-    const char *const end = begin + text.size();
-    const char *p = begin;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
 
     while (p < end && *p == ' ')
         ++p;
@@ -347,7 +349,7 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
 
     // The digits are gathered as they are scanned; leading zeros add nothing, so up to
     // 19 digits of any kind fit.
-    Number number{};
+    Number number {};
     number.begin = p;
     std::uint64_t digits = 0;
     p = ReadDigits(p, end, digits);
@@ -368,7 +370,7 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
         bool exponentNegative = false;
         if (p < end && (*p == '+' || *p == '-'))
             exponentNegative = *p++ == '-';
-        const char *const exponentDigits = p;
+        const char* const exponentDigits = p;
         // Reading stops once the magnitude reaches 500; a digit left over fails below.
         while (p < end && IsDigit(*p) && exponent < 500)
             exponent = exponent * 10 + (*p++ - '0');

@@ -26,26 +26,28 @@ constexpr int FloorLog10Pow2(int e)
 // Checked here over the whole range from the decimal digits of 2^n: 2^n has `count` of
 // them, so floor(n * log10(2)) = count - 1 and, 2^n being no power of ten for n > 0,
 // floor(-n * log10(2)) = -count.
-static_assert([] {
-    std::array<int, 48> digits{1}; // 2^n in decimal, least significant digit first
-    int count = 1;
-    for (int n = 0;; ++n) {
-        if (n <= FloorLog10Pow2Max && FloorLog10Pow2(n) != count - 1)
-            return false;
-        if (n > 0 && -n >= FloorLog10Pow2Min && FloorLog10Pow2(-n) != -count)
-            return false;
-        if (n >= FloorLog10Pow2Max && -n <= FloorLog10Pow2Min)
-            return true;
-        int carry = 0;
-        for (int i = 0; i < count; ++i) {
-            const int twice = 2 * digits[static_cast<std::size_t>(i)] + carry;
-            digits[static_cast<std::size_t>(i)] = twice % 10;
-            carry = twice / 10;
+static_assert(
+    [] {
+        std::array<int, 48> digits {1}; // 2^n in decimal, least significant digit first
+        int count = 1;
+        for (int n = 0;; ++n) {
+            if (n <= FloorLog10Pow2Max && FloorLog10Pow2(n) != count - 1)
+                return false;
+            if (n > 0 && -n >= FloorLog10Pow2Min && FloorLog10Pow2(-n) != -count)
+                return false;
+            if (n >= FloorLog10Pow2Max && -n <= FloorLog10Pow2Min)
+                return true;
+            int carry = 0;
+            for (int i = 0; i < count; ++i) {
+                const int twice = 2 * digits[static_cast<std::size_t>(i)] + carry;
+                digits[static_cast<std::size_t>(i)] = twice % 10;
+                carry = twice / 10;
+            }
+            if (carry != 0)
+                digits[static_cast<std::size_t>(count++)] = carry;
         }
-        if (carry != 0)
-            digits[static_cast<std::size_t>(count++)] = carry;
-    }
-}(), "FloorLog10Pow2 must be exact over its whole range");
+    }(),
+    "FloorLog10Pow2 must be exact over its whole range");
 
 // --- FormatSingle: 18 digits as m * 2^q * 10^s, exactly ---------------------------
 
@@ -57,12 +59,12 @@ struct Limbs3 {
 };
 inline constexpr int MaxPow5 = 17 - FloorLog10Pow2(-149);
 inline constexpr auto Pow5Limbs = [] {
-    std::array<Limbs3, MaxPow5 + 1> table{};
-    Limbs3 p{{1, 0, 0}};
+    std::array<Limbs3, MaxPow5 + 1> table {};
+    Limbs3 p {{1, 0, 0}};
     for (int s = 0; s <= MaxPow5; ++s) {
         table[static_cast<std::size_t>(s)] = p;
         std::uint64_t carry = 0;
-        for (auto &limb : p.limb) {
+        for (auto& limb : p.limb) {
             const Uint128 product = static_cast<Uint128>(limb) * 5 + carry;
             limb = static_cast<std::uint64_t>(product);
             carry = static_cast<std::uint64_t>(product >> 64);
@@ -70,13 +72,13 @@ inline constexpr auto Pow5Limbs = [] {
     }
     return table;
 }();
-constexpr const Limbs3 &Pow5Exact(int s)
+constexpr const Limbs3& Pow5Exact(int s)
 {
     assert(s >= 0 && s <= MaxPow5);
     return Pow5Limbs[static_cast<std::size_t>(s)];
 }
 // A 24-bit significand times any of them stays inside the three limbs.
-static_assert(Pow5Exact(MaxPow5).limb[2] < (std::uint64_t{1} << 40));
+static_assert(Pow5Exact(MaxPow5).limb[2] < (std::uint64_t {1} << 40));
 // Finite singles are below 2^128, so the first digit is at most 10^FloorLog10Pow2(128)
 // and the scale at least 17 - that: its 5^-s divides in one limb.
 static_assert(Pow5Exact(FloorLog10Pow2(128) - 17).limb[1] == 0);
@@ -101,14 +103,14 @@ struct Pow5Approx {
 };
 inline constexpr std::uint64_t Pow5ApproxErrorUnits = 1;
 inline constexpr auto Pow5Table = [] {
-    std::array<Pow5Approx, MaxScaled - MinScaled + 1> table{};
+    std::array<Pow5Approx, MaxScaled - MinScaled + 1> table {};
     Uint128 exact = 1;
     for (int q = 0; q <= MaxScaled; ++q, exact *= 5) {
         int top = 127;
         while ((exact >> top) == 0)
             --top;
-        table[static_cast<std::size_t>(q - MinScaled)] = {static_cast<std::uint64_t>((exact << (127 - top)) >> 64),
-                                                          top - 63};
+        table[static_cast<std::size_t>(q - MinScaled)]
+            = {static_cast<std::uint64_t>((exact << (127 - top)) >> 64), top - 63};
     }
     Uint128 v = static_cast<Uint128>(1) << 127;
     int power = -127;
@@ -127,12 +129,14 @@ constexpr Pow5Approx Pow5Approximation(int q)
     assert(q >= MinScaled && q <= MaxScaled);
     return Pow5Table[static_cast<std::size_t>(q - MinScaled)];
 }
-static_assert([] {
-    for (const Pow5Approx &entry : Pow5Table)
-        if ((entry.significand >> 63) == 0)
-            return false;
-    return true;
-}(), "every significand has its top bit set, so the products below reach 2^126");
+static_assert(
+    [] {
+        for (const Pow5Approx& entry : Pow5Table)
+            if ((entry.significand >> 63) == 0)
+                return false;
+        return true;
+    }(),
+    "every significand has its top bit set, so the products below reach 2^126");
 
 // n * 10^q ~ top * 2^exponent for 0 < n < 2^64 and q = MinScaled..MaxScaled, from the
 // top half of one 64-bit product: top >= 2^62, below n * 10^q / 2^exponent by less than
@@ -149,13 +153,14 @@ constexpr ScaledApprox ApproximateScaled(std::uint64_t n, int q)
     const Pow5Approx p5 = Pow5Approximation(q);
     const int lz = std::countl_zero(n);
     const std::uint64_t normal = n << lz;
-    const std::uint64_t top = static_cast<std::uint64_t>((static_cast<Uint128>(normal) * p5.significand) >> 64);
+    const std::uint64_t top
+        = static_cast<std::uint64_t>((static_cast<Uint128>(normal) * p5.significand) >> 64);
     return {top, 64 + p5.power + q - lz}; // 10^q = 5^q * 2^q
 }
 
 // The exact value is below 2^65 units of top, so rounding it to double (53 bits) moves it
 // by at most 2^(64 - 53) units.
-inline constexpr std::uint64_t DoubleRoundingUnits = std::uint64_t{1} << (64 - 53);
+inline constexpr std::uint64_t DoubleRoundingUnits = std::uint64_t {1} << (64 - 53);
 // How near a midpoint between two singles top may lie before the 64-bit decision gives
 // up: both errors, rounded up to a power of two.
 inline constexpr std::uint64_t MidpointMargin = std::bit_ceil(TopErrorUnits + DoubleRoundingUnits);
@@ -164,10 +169,11 @@ static_assert(MidpointMargin >= TopErrorUnits + DoubleRoundingUnits, "the margin
 // bits below its leading one, a subnormal fewer. The half and its mask need shift <= 63.
 inline constexpr int MinRoundingShift = 62 - 23;
 inline constexpr int MaxRoundingShift = 63;
-static_assert(MidpointMargin < (std::uint64_t{1} << (MinRoundingShift - 1)), "the margin fits below every half");
+static_assert(MidpointMargin < (std::uint64_t {1} << (MinRoundingShift - 1)),
+              "the margin fits below every half");
 // From this shift on, the last bit is 2^-149 = 2^(exponent + shift), and the value, below
 // (2^64 - 1 + TopErrorUnits) * 2^exponent, is at most 2^-150: zero.
 inline constexpr int ZeroShift = 67;
-static_assert((Uint128{1} << 64) - 1 + TopErrorUnits <= Uint128{1} << (ZeroShift - 1));
+static_assert((Uint128 {1} << 64) - 1 + TopErrorUnits <= Uint128 {1} << (ZeroShift - 1));
 
 } // namespace orlet::detail

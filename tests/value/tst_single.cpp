@@ -18,11 +18,11 @@ namespace {
 
 // What the rules say for a well-formed decimal text with "." : the number correctly
 // rounded to double, then to single; failing from 2^128 - 2^103 on.
-std::optional<std::int32_t> Model(const std::string &text)
+std::optional<std::int32_t> Model(const std::string& text)
 {
     const bool negative = text[0] == '-';
     double value = 0;
-    const char *first = text.data() + (negative ? 1 : 0);
+    const char* first = text.data() + (negative ? 1 : 0);
     const auto result = std::from_chars(first, text.data() + text.size(), value);
     if (result.ec != std::errc() || result.ptr != text.data() + text.size())
         return std::nullopt;
@@ -34,8 +34,7 @@ std::optional<std::int32_t> Model(const std::string &text)
 
 } // namespace
 
-class TestValueSingle : public QObject
-{
+class TestValueSingle : public QObject {
     Q_OBJECT
 
 private slots:
@@ -58,7 +57,7 @@ void TestValueSingle::format_data()
     QTest::addColumn<char>("separator");
     QTest::addColumn<QByteArray>("text");
 
-    const auto row = [](quint32 bits, const char *text, char separator = '.') {
+    const auto row = [](quint32 bits, const char* text, char separator = '.') {
         QTest::addRow("%s %c", Hex(bits).constData(), separator) << bits << separator << QByteArray(text);
     };
     // specials: no sign on NaN or on negative zero
@@ -119,10 +118,10 @@ void TestValueSingle::parse_data()
     QTest::addColumn<bool>("valid");
     QTest::addColumn<quint32>("bits");
 
-    const auto ok = [](const char *name, const QByteArray &text, quint32 bits, char separator = '.') {
+    const auto ok = [](const char* name, const QByteArray& text, quint32 bits, char separator = '.') {
         QTest::addRow("%s %c", name, separator) << text << separator << true << bits;
     };
-    const auto fails = [](const char *name, const QByteArray &text, char separator = '.') {
+    const auto fails = [](const char* name, const QByteArray& text, char separator = '.') {
         QTest::addRow("%s %c", name, separator) << text << separator << false << 0u;
     };
     // syntax
@@ -234,24 +233,22 @@ void TestValueSingle::parseLongDigits_data()
     QTest::newRow("0,(100 zeros)1e101") << "0," + zeros.left(100) + "1e101" << ',' << true << 0x3F800000u;
     // The double keeps 2^24 + 1 whatever tiny tail follows, and the single tie then goes
     // to even: the double rounding, with a long text.
-    QTest::newRow("16777217.(300 zeros)1") << "16777217." + zeros.left(300) + "1" << '.' << true << 0x4B800000u;
+    QTest::newRow("16777217.(300 zeros)1")
+        << "16777217." + zeros.left(300) + "1" << '.' << true << 0x4B800000u;
     // 2^24 + 1 + 2^-29 is the midpoint between two doubles: a 1 far down the tail lifts
     // it to the upper double, which is above the single midpoint; without it, it stays.
     const QByteArray doubleMidpoint = "16777217.00000000186264514923095703125";
     QTest::newRow("double midpoint") << doubleMidpoint << '.' << true << 0x4B800000u;
-    QTest::newRow("double midpoint (300 zeros)1") << doubleMidpoint + zeros.left(300) + "1" << '.' << true
-                                                  << 0x4B800001u;
+    QTest::newRow("double midpoint (300 zeros)1")
+        << doubleMidpoint + zeros.left(300) + "1" << '.' << true << 0x4B800001u;
     // 2^64 and 2^64 * 10^-30: twenty digits whose 64-bit running total wraps to 0 must not
     // read as zero.
     QTest::newRow("18446744073709551616") << QByteArray("18446744073709551616") << '.' << true << 0x5F800000u;
-    QTest::newRow("18446744073709551616e-30") << QByteArray("18446744073709551616e-30") << '.' << true
-                                              << 0x2DA24260u;
+    QTest::newRow("18446744073709551616e-30")
+        << QByteArray("18446744073709551616e-30") << '.' << true << 0x2DA24260u;
 }
 
-void TestValueSingle::parseLongDigits()
-{
-    parse();
-}
+void TestValueSingle::parseLongDigits() { parse(); }
 
 void TestValueSingle::parseMatchesModel()
 {
@@ -284,7 +281,8 @@ void TestValueSingle::parseMatchesModel()
             texts.emplace_back(buffer);
         }
     }
-    for (const double edge : {0x1p-150, 0x1p-149, 0x1.8p-149, 0x1.fffffep-127, 0x1.ffffffp-127, 0x1.ffffffp127}) {
+    for (const double edge :
+         {0x1p-150, 0x1p-149, 0x1.8p-149, 0x1.fffffep-127, 0x1.ffffffp-127, 0x1.ffffffp127}) {
         for (int precision = 0; precision < 25; ++precision) {
             for (const double value : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1e300)}) {
                 std::snprintf(buffer, sizeof buffer, "%.*e", precision, value);
@@ -293,11 +291,12 @@ void TestValueSingle::parseMatchesModel()
         }
     }
     int mismatches = 0;
-    for (const std::string &text : texts) {
+    for (const std::string& text : texts) {
         const std::optional<std::int32_t> read = ParseSingle(text);
         const std::optional<std::int32_t> expected = Model(text);
         if (read != expected && ++mismatches <= 10)
-            qWarning("%s: %s, expected %s", text.c_str(), read ? Hex(static_cast<quint32>(*read)).constData() : "fails",
+            qWarning("%s: %s, expected %s", text.c_str(),
+                     read ? Hex(static_cast<quint32>(*read)).constData() : "fails",
                      expected ? Hex(static_cast<quint32>(*expected)).constData() : "fails");
     }
     QCOMPARE(mismatches, 0);

@@ -16,28 +16,27 @@ using namespace orlet::detail;
 namespace {
 
 // A nonnegative integer of any size, in 32-bit limbs, least significant first.
-class Big
-{
+class Big {
 public:
     Big(std::uint64_t value = 0) { *this += value; }
 
-    Big &operator+=(std::uint64_t value)
+    Big& operator+=(std::uint64_t value)
     {
         for (std::size_t i = 0; value != 0; ++i) {
             if (i == limbs.size())
                 limbs.push_back(0);
-            const std::uint64_t sum = std::uint64_t{limbs[i]} + (value & 0xFFFFFFFFu);
+            const std::uint64_t sum = std::uint64_t {limbs[i]} + (value & 0xFFFFFFFFu);
             limbs[i] = static_cast<std::uint32_t>(sum);
             value = (value >> 32) + (sum >> 32);
         }
         return *this;
     }
 
-    Big &operator*=(std::uint32_t factor)
+    Big& operator*=(std::uint32_t factor)
     {
         std::uint64_t carry = 0;
-        for (std::uint32_t &limb : limbs) {
-            const std::uint64_t product = std::uint64_t{limb} * factor + carry;
+        for (std::uint32_t& limb : limbs) {
+            const std::uint64_t product = std::uint64_t {limb} * factor + carry;
             limb = static_cast<std::uint32_t>(product);
             carry = product >> 32;
         }
@@ -46,12 +45,12 @@ public:
         return *this;
     }
 
-    Big &operator<<=(int bits)
+    Big& operator<<=(int bits)
     {
         limbs.insert(limbs.begin(), static_cast<std::size_t>(bits / 32), 0);
         if (bits % 32 != 0) {
             std::uint32_t carry = 0;
-            for (std::uint32_t &limb : limbs) {
+            for (std::uint32_t& limb : limbs) {
                 const std::uint32_t next = limb >> (32 - bits % 32);
                 limb = (limb << bits % 32) | carry;
                 carry = next;
@@ -62,7 +61,7 @@ public:
         return *this;
     }
 
-    friend std::strong_ordering operator<=>(const Big &a, const Big &b)
+    friend std::strong_ordering operator<=>(const Big& a, const Big& b)
     {
         const std::size_t size = std::max(a.limbs.size(), b.limbs.size());
         for (std::size_t i = size; i-- > 0;) {
@@ -73,7 +72,7 @@ public:
         }
         return std::strong_ordering::equal;
     }
-    friend bool operator==(const Big &a, const Big &b) { return (a <=> b) == 0; }
+    friend bool operator==(const Big& a, const Big& b) { return (a <=> b) == 0; }
 
 private:
     std::vector<std::uint32_t> limbs;
@@ -86,15 +85,9 @@ struct Exact {
     int fives = 0;
 };
 
-Exact Pow10(int k)
-{
-    return {1, k, k};
-}
+Exact Pow10(int k) { return {1, k, k}; }
 
-Exact Pow2(int k)
-{
-    return {1, k, 0};
-}
+Exact Pow2(int k) { return {1, k, 0}; }
 
 // Compared exactly: both sides are multiplied by the powers of two and five that make
 // every exponent nonnegative.
@@ -102,7 +95,7 @@ std::strong_ordering operator<=>(Exact a, Exact b)
 {
     const int twos = std::min(a.twos, b.twos);
     const int fives = std::min(a.fives, b.fives);
-    for (Exact *x : {&a, &b}) {
+    for (Exact* x : {&a, &b}) {
         x->m <<= x->twos - twos;
         for (int i = fives; i < x->fives; ++i)
             x->m *= 5;
@@ -111,15 +104,14 @@ std::strong_ordering operator<=>(Exact a, Exact b)
 }
 
 // 2^128 - 2^103: the first double that rounds past the largest finite single.
-const Exact Overflow{(1u << 25) - 1, 103, 0};
+const Exact Overflow {(1u << 25) - 1, 103, 0};
 
 // Half the smallest subnormal.
 const Exact HalfSubnormal = Pow2(-150);
 
 } // namespace
 
-class TestSingleConstants : public QObject
-{
+class TestValueSingleConstants : public QObject {
     Q_OBJECT
 
 private slots:
@@ -145,14 +137,14 @@ private slots:
     void scalingRange();
 };
 
-void TestSingleConstants::floorLog10Pow2_data()
+void TestValueSingleConstants::floorLog10Pow2_data()
 {
     QTest::addColumn<int>("e");
     for (int e = FloorLog10Pow2Min; e <= FloorLog10Pow2Max; ++e)
         QTest::addRow("2^%d", e) << e;
 }
 
-void TestSingleConstants::floorLog10Pow2()
+void TestValueSingleConstants::floorLog10Pow2()
 {
     QFETCH(int, e);
     const int k = FloorLog10Pow2(e);
@@ -160,17 +152,17 @@ void TestSingleConstants::floorLog10Pow2()
     QVERIFY2(Pow2(e) < Pow10(k + 1), qPrintable(QStringLiteral("10^%1 <= 2^%2").arg(k + 1).arg(e)));
 }
 
-void TestSingleConstants::pow5Exact_data()
+void TestValueSingleConstants::pow5Exact_data()
 {
     QTest::addColumn<int>("s");
     for (int s = 0; s <= MaxPow5; ++s)
         QTest::addRow("5^%d", s) << s;
 }
 
-void TestSingleConstants::pow5Exact()
+void TestValueSingleConstants::pow5Exact()
 {
     QFETCH(int, s);
-    const Limbs3 &p = Pow5Exact(s);
+    const Limbs3& p = Pow5Exact(s);
     Big table = p.limb[2];
     table <<= 64;
     table += p.limb[1];
@@ -182,50 +174,50 @@ void TestSingleConstants::pow5Exact()
     QVERIFY(table == exact);
 }
 
-void TestSingleConstants::pow5ExactReachesSmallestSubnormal()
+void TestValueSingleConstants::pow5ExactReachesSmallestSubnormal()
 {
     // 2^-149 * 10^MaxPow5 has 18 digits before the point: 10^17 <= it < 10^18.
-    const Exact scaled{1, -149 + MaxPow5, MaxPow5};
+    const Exact scaled {1, -149 + MaxPow5, MaxPow5};
     QVERIFY(Pow10(17) <= scaled);
     QVERIFY(scaled < Pow10(18));
 }
 
-void TestSingleConstants::pow5Approximation_data()
+void TestValueSingleConstants::pow5Approximation_data()
 {
     QTest::addColumn<int>("q");
     for (int q = MinScaled; q <= MaxScaled; ++q)
         QTest::addRow("5^%d", q) << q;
 }
 
-void TestSingleConstants::pow5Approximation()
+void TestValueSingleConstants::pow5Approximation()
 {
     QFETCH(int, q);
     const Pow5Approx entry = Pow5Approximation(q);
     QVERIFY((entry.significand >> 63) == 1);
-    const Exact pow5{1, 0, q};
-    QVERIFY2((Exact{entry.significand, entry.power}) <= pow5, "above 5^q");
+    const Exact pow5 {1, 0, q};
+    QVERIFY2((Exact {entry.significand, entry.power}) <= pow5, "above 5^q");
     Big bound = entry.significand;
     bound += Pow5ApproxErrorUnits;
-    QVERIFY2(pow5 < (Exact{bound, entry.power}), "too far below 5^q");
+    QVERIFY2(pow5 < (Exact {bound, entry.power}), "too far below 5^q");
 }
 
-void TestSingleConstants::scaledApproximation_data()
+void TestValueSingleConstants::scaledApproximation_data()
 {
     QTest::addColumn<int>("q");
     for (int q = MinScaled; q <= MaxScaled; ++q)
         QTest::addRow("10^%d", q) << q;
 }
 
-void TestSingleConstants::scaledApproximation()
+void TestValueSingleConstants::scaledApproximation()
 {
     QFETCH(int, q);
     // All ones just below each power of two leave the table's error at its largest
     // weight; powers of two and of ten and their neighbours are the common inputs.
     std::vector<std::uint64_t> significands;
     for (int bit = 0; bit < 64; ++bit) {
-        significands.push_back(std::uint64_t{1} << bit);
-        significands.push_back((std::uint64_t{1} << bit) + 1);
-        significands.push_back((std::uint64_t{2} << bit) - 1);
+        significands.push_back(std::uint64_t {1} << bit);
+        significands.push_back((std::uint64_t {1} << bit) + 1);
+        significands.push_back((std::uint64_t {2} << bit) - 1);
     }
     for (std::uint64_t power = 1; power <= 1000000000000000000u; power *= 10) {
         significands.push_back(power);
@@ -237,16 +229,16 @@ void TestSingleConstants::scaledApproximation()
 
     for (const std::uint64_t n : significands) {
         const ScaledApprox approx = ApproximateScaled(n, q);
-        const Exact exact{n, q, q};
-        QVERIFY2(approx.top >= std::uint64_t{1} << 62, qPrintable(QString::number(n)));
-        QVERIFY2((Exact{approx.top, approx.exponent}) <= exact, qPrintable(QString::number(n) + " above"));
+        const Exact exact {n, q, q};
+        QVERIFY2(approx.top >= std::uint64_t {1} << 62, qPrintable(QString::number(n)));
+        QVERIFY2((Exact {approx.top, approx.exponent}) <= exact, qPrintable(QString::number(n) + " above"));
         Big bound = approx.top;
         bound += TopErrorUnits;
-        QVERIFY2(exact < (Exact{bound, approx.exponent}), qPrintable(QString::number(n) + " too far below"));
+        QVERIFY2(exact < (Exact {bound, approx.exponent}), qPrintable(QString::number(n) + " too far below"));
     }
 }
 
-void TestSingleConstants::midpointMargin()
+void TestValueSingleConstants::midpointMargin()
 {
     // The worst table error, rounded up to whole units: the smallest d with
     // 5^q <= (significand + d) * 2^power, over every entry.
@@ -254,7 +246,7 @@ void TestSingleConstants::midpointMargin()
     for (int q = MinScaled; q <= MaxScaled; ++q) {
         const Pow5Approx entry = Pow5Approximation(q);
         std::uint64_t d = 0;
-        for (Big bound = entry.significand; Exact{bound, entry.power} < Exact{1, 0, q}; bound += 1)
+        for (Big bound = entry.significand; Exact {bound, entry.power} < Exact {1, 0, q}; bound += 1)
             ++d;
         tableError = std::max(tableError, d);
     }
@@ -262,7 +254,7 @@ void TestSingleConstants::midpointMargin()
     // fraction (< 1) plus the table error times normal / 2^64 (< 1): by less than
     // 1 + tableError units. The exact value is below 2^65 units, so rounding it to double
     // moves it by at most half a double's last place, 2^(64 - 53) units.
-    const std::uint64_t doubleRounding = std::uint64_t{1} << (64 - std::numeric_limits<double>::digits);
+    const std::uint64_t doubleRounding = std::uint64_t {1} << (64 - std::numeric_limits<double>::digits);
     // Below the midpoint, rest <= half - margin - 1 must keep the double under the
     // midpoint: margin >= tableError + doubleRounding. Above it, rest >= half + margin + 1
     // must keep it over: margin >= doubleRounding.
@@ -272,13 +264,13 @@ void TestSingleConstants::midpointMargin()
     QVERIFY2(1 + tableError <= TopErrorUnits, "the cut product and the table error exceed TopErrorUnits");
 }
 
-void TestSingleConstants::scalingRange()
+void TestValueSingleConstants::scalingRange()
 {
     const Big largestN = 9999999999999999999u; // 10^19 - 1
     // Below MinScaled: under half the smallest subnormal, read as zero.
-    QVERIFY((Exact{largestN, MinScaled - 1, MinScaled - 1}) < HalfSubnormal);
+    QVERIFY((Exact {largestN, MinScaled - 1, MinScaled - 1}) < HalfSubnormal);
     // At MinScaled: some N reaches it, so the table needs the entry.
-    QVERIFY(HalfSubnormal <= (Exact{largestN, MinScaled, MinScaled}));
+    QVERIFY(HalfSubnormal <= (Exact {largestN, MinScaled, MinScaled}));
     // Above MaxScaled: even N = 1 rounds past the largest finite single.
     QVERIFY(Overflow <= Pow10(MaxScaled + 1));
     // At MaxScaled: N = 1 is finite, so the table needs the entry.
@@ -288,8 +280,8 @@ void TestSingleConstants::scalingRange()
     // (top + TopErrorUnits) * 2^g with top < 2^64: at most half the smallest subnormal.
     Big largestTop = std::numeric_limits<std::uint64_t>::max();
     largestTop += TopErrorUnits;
-    QVERIFY((Exact{largestTop, -149 - ZeroShift}) <= HalfSubnormal);
+    QVERIFY((Exact {largestTop, -149 - ZeroShift}) <= HalfSubnormal);
 }
 
-QTEST_APPLESS_MAIN(TestSingleConstants)
+QTEST_APPLESS_MAIN(TestValueSingleConstants)
 #include "tst_single_constants.moc"
