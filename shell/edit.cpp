@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 
@@ -205,6 +207,17 @@ void Edit::mouseReleaseEvent(QMouseEvent* event)
         }
     }
     QLineEdit::mouseReleaseEvent(event);
+}
+
+int Edit::textRoom() const
+{
+    // The line edit keeps two pixels clear on each side of its contents rectangle.
+    constexpr int LineMargin = 2;
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    const QMargins margins = textMargins();
+    return contents.width() - margins.left() - margins.right() - 2 * LineMargin;
 }
 
 } // namespace orlet

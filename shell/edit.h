@@ -15,6 +15,9 @@ public:
     int inputLimit() const { return limit_; }
     void setUpperCase(bool on) { upperCase_ = on; }
     bool upperCase() const { return upperCase_; }
+    // The width the field gives its text: inside the frame, the text margins and the line's own
+    // margin. A text wider than this scrolls and shows only in part.
+    int textRoom() const;
 
 signals:
     // The focus moved to another control of this window (not a window switch or a popup).

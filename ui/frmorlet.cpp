@@ -37,6 +37,7 @@ TfrmOrlet::TfrmOrlet(QWidget* parent)
     // Escape resets from anywhere in the window: the form sees keys before its controls.
     qApp->installEventFilter(this);
     ReadDecimalSeparator();
+    FitFontToFields();
 
     FUpdatingBits = false;
     FUpdatingNibbles = false;
@@ -112,6 +113,9 @@ void TfrmOrlet::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange)
         ReadDecimalSeparator();
+    // Another family may run wider; the stored form sets the first font before its fields exist.
+    if (event->type() == QEvent::FontChange && edtString)
+        FitFontToFields();
     QWidget::changeEvent(event);
 }
 

@@ -72,6 +72,7 @@ private:
     void LoadFromClipboard();
     void CopyToClipboard();
     void ReadDecimalSeparator();
+    void FitFontToFields();
     void bindHandlers();
     void nibbleStep(QObject* sender, int delta);
 

@@ -477,6 +477,53 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("other"));
     }
 
+    // Whatever family the machine gives, every text the refresh writes shows whole: nothing is
+    // scrolled off to the left when the cursor is at its end.
+    void textsFitTheirFieldsInAnyFamily_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::newRow("form font") << QString();
+        QTest::newRow("DejaVu Sans") << QStringLiteral("DejaVu Sans");
+        QTest::newRow("DejaVu Serif") << QStringLiteral("DejaVu Serif");
+    }
+    void textsFitTheirFieldsInAnyFamily()
+    {
+        QFETCH(QString, family);
+        start();
+        if (family.isEmpty()) {
+            // The layout's own size wherever its font fits: all but the hexadecimal field.
+            for (QLineEdit* field :
+                 {static_cast<QLineEdit*>(form->edtDecSigned), static_cast<QLineEdit*>(form->edtBin),
+                  static_cast<QLineEdit*>(form->edtString)})
+                QCOMPARE(field->font().pixelSize(), 21);
+        } else {
+            QFont other(family);
+            other.setPixelSize(21);
+            form->setFont(other);
+            QCOMPARE(form->edtBin->font().family(), family);
+        }
+        // Values whose texts are long or made of wide characters in some view.
+        for (const char* value :
+             {"-1", "0", "-2147483648", "-572662307", "-1145324613", "-406078408", "-2139095039",
+              "-1024005767", "454761243", "286331153", "1465341783", "-1869574000", "-8388609"}) {
+            QGuiApplication::clipboard()->setText(QString::fromLatin1(value));
+            QTest::mouseClick(form->btnPaste, Qt::LeftButton);
+            QCOMPARE(QString::fromStdString(FormatSigned(form->value())), QString::fromLatin1(value));
+            for (QLineEdit* field :
+                 {static_cast<QLineEdit*>(form->edtHex), static_cast<QLineEdit*>(form->edtDecSigned),
+                  static_cast<QLineEdit*>(form->edtDecUnsigned), static_cast<QLineEdit*>(form->edtOct),
+                  static_cast<QLineEdit*>(form->edtBin), static_cast<QLineEdit*>(form->edtFloat),
+                  static_cast<QLineEdit*>(form->edtString)}) {
+                field->setCursorPosition(int(field->text().size()));
+                const int first = field->cursorPositionAt(QPoint(4, field->height() / 2));
+                QVERIFY2(first == 0,
+                         qPrintable(QStringLiteral("%1 scrolls \"%2\" by %3 characters")
+                                        .arg(field->objectName(), field->text())
+                                        .arg(first)));
+            }
+        }
+    }
+
     // The prefix labels are disabled and take no presses: the skin behind them does.
     void prefixLabelsPassPressesToTheSkin_data()
     {
