@@ -302,8 +302,8 @@ class XSession:
 
     # -- clipboard
 
-    def owner(self):
-        owner = self.d.get_selection_owner(self.clipboard)
+    def owner(self, selection=None):
+        owner = self.d.get_selection_owner(selection or self.clipboard)
         return getattr(owner, 'id', owner)      # python-xlib gives a bare 0 for no owner
 
     def clear_clipboard(self):
@@ -312,22 +312,25 @@ class XSession:
         nobody.set_selection_owner(self.clipboard, X.CurrentTime)
         self.d.sync()
 
-    def set_clipboard(self, data, target=None):
-        """Another program (xclip) takes the clipboard with these bytes; returns once it owns it."""
-        before = self.owner()
+    def set_clipboard(self, data, target=None, selection='clipboard'):
+        """Another program (xclip) takes the clipboard, or with selection='primary' the selection
+        that a middle click pastes, with these bytes; returns once it owns it."""
+        atom = self.atom(selection.upper())
+        before = self.owner(atom)
         with tempfile.NamedTemporaryFile(dir=self.runtime, delete=False) as f:
             f.write(data)
-        args = ['xclip', '-quiet', '-i', '-selection', 'clipboard']
+        args = ['xclip', '-quiet', '-i', '-selection', selection]
         if target:
             args += ['-t', target]
         p = subprocess.Popen(args + [f.name], env=self.env, stdout=subprocess.DEVNULL,
                              stderr=subprocess.DEVNULL)
         self.owners.append(p)
-        owned = poll(lambda: self.owner() not in (before, X.NONE), 30)
+        owned = poll(lambda: self.owner(atom) not in (before, X.NONE), 30)
         os.unlink(f.name)
         if not owned:
-            raise AssertionError('xclip did not take the clipboard')
-        self.our_owners.add(self.owner())
+            raise AssertionError('xclip did not take the %s selection' % selection)
+        if atom == self.clipboard:
+            self.our_owners.add(self.owner())
         return p
 
     def silent_owner(self):

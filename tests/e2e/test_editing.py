@@ -20,6 +20,14 @@ class EditingTest(E2ETest):
             ('hex commits when Not takes the focus', '0',
              [('click', 'edtHex'), ('key', 'ctrl+a'), ('type', '1'), ('click', 'btnNot')], '-2'),
             ('bit 31 on a fresh start', None, [('click', 'b31')], '-2147483648'),
+            # A middle click pastes the selection that another program holds, up to the limit that
+            # typing has: 8 characters in the hexadecimal field.
+            ('middle click pastes 8 of 12 characters into the emptied hex field', '0',
+             [('click', 'edtHex'), ('key', 'ctrl+a'), ('key', 'BackSpace'),
+              ('primary', '123456789abc'), ('middle', 'edtHex'), ('key', 'Return')], '305419896'),
+            ('middle click pastes nothing into the full hex field', '5',
+             [('click', 'edtHex'), ('primary', '123456789abc'), ('middle', 'edtHex'), ('key', 'Return')],
+             '5'),
             ('Escape while typing resets', '5',
              [('click', 'edtHex'), ('key', 'ctrl+a'), ('type', 'abc'), ('key', 'Escape')], '0'),
             ('signed field: a lone minus', '5',
@@ -37,6 +45,10 @@ class EditingTest(E2ETest):
                 for action in actions:
                     if action[0] == 'click':
                         app.click(action[1])
+                    elif action[0] == 'middle':
+                        app.click(action[1], button=2)
+                    elif action[0] == 'primary':
+                        self.x.set_clipboard(action[1].encode(), selection='primary')
                     elif action[0] == 'spin':
                         app.click_spin(action[1], action[2])
                     elif action[0] == 'type':

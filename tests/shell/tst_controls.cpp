@@ -66,6 +66,7 @@ private slots:
     void spinButtonQuickClickStepsOnce();
     void spinButtonReleasedOutsideDoesNothing();
     void spinButtonRepeats();
+    void spinButtonRepeatPausesOffTheArrow();
     void spinButtonNeverTakesFocus();
 
     void glyphKeyColourIsTransparent();
@@ -419,6 +420,24 @@ void TestShellControls::spinButtonRepeats()
     }
     QCOMPARE(SpinButton::FirstRepeatMs, 400);
     QCOMPARE(SpinButton::RepeatMs, 100);
+}
+
+// Like a held key: while the pointer is off the pressed arrow the repeat pauses, and it goes on
+// when the pointer comes back.
+void TestShellControls::spinButtonRepeatPausesOffTheArrow()
+{
+    NibblePair pair;
+    Activate(&pair.window);
+    QTest::mousePress(pair.button, Qt::LeftButton, {}, pair.up());
+    QTest::mouseMove(pair.button, pair.down()); // still held, over the other arrow
+    QTest::qWait(SpinButton::FirstRepeatMs + 5 * SpinButton::RepeatMs);
+    QCOMPARE(pair.ups, 0);
+    QCOMPARE(pair.downs, 0);
+
+    QTest::mouseMove(pair.button, pair.up());
+    QTRY_VERIFY_WITH_TIMEOUT(pair.ups >= 2, 10 * SpinButton::RepeatMs);
+    QTest::mouseRelease(pair.button, Qt::LeftButton, {}, pair.up());
+    QCOMPARE(pair.downs, 0);
 }
 
 void TestShellControls::spinButtonNeverTakesFocus()

@@ -81,6 +81,7 @@ class TestShellSkin : public QObject {
 private slots:
     void outlineOfSmallPicture();
     void outlineIgnoresAlpha();
+    void keyColourIsTheBottomLeftPixel();
     void outlineOfTheSkin();
     void pictureShapesAndSizesTheWindow();
     void controlsStayAboveTheSkin();
@@ -132,6 +133,28 @@ void TestShellSkin::outlineIgnoresAlpha()
     picture.setPixel(1, 0, qRgba(10, 20, 30, 0));   // the key's RGB at another alpha: outside
     picture.setPixel(2, 0, qRgba(10, 20, 31, 255)); // another RGB: inside
     QCOMPARE(SkinImage::outlineOf(picture), QRegion(2, 0, 1, 1));
+}
+
+void TestShellSkin::keyColourIsTheBottomLeftPixel()
+{
+    // Four corners of four colours; K, the bottom-left one's, is the only colour cut away.
+    //   T s s R
+    //   s K s s
+    //   K s s B
+    const QRgb key = qRgb(0, 0, 200);
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(qRgb(236, 233, 216));
+    picture.setPixel(0, 0, qRgb(200, 0, 0));
+    picture.setPixel(3, 0, qRgb(0, 200, 0));
+    picture.setPixel(3, 2, qRgb(0, 0, 0));
+    picture.setPixel(0, 2, key);
+    picture.setPixel(1, 1, key);
+    QRegion expected;
+    expected += QRect(0, 0, 4, 1);
+    expected += QRect(0, 1, 1, 1);
+    expected += QRect(2, 1, 2, 1);
+    expected += QRect(1, 2, 3, 1);
+    QCOMPARE(SkinImage::outlineOf(picture), expected);
 }
 
 void TestShellSkin::outlineOfTheSkin()

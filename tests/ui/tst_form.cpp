@@ -243,55 +243,59 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form->edtHex));
     }
 
-    void fieldsCommitOnExit_data()
+    // Every row commits twice over, on fresh windows: by Enter (the focus stays) and by leaving.
+    void fieldsCommitOnEnterAndExit_data()
     {
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("value");
-        QTest::newRow("hex ff") << "edtHex"
-                                << "ff" << 255;
-        QTest::newRow("hex 0x1F") << "edtHex"
-                                  << "0x1F" << 0;
-        QTest::newRow("hex blanks") << "edtHex"
-                                    << " 12 " << 0x12;
-        QTest::newRow("unsigned max") << "edtDecUnsigned"
-                                      << "4294967295" << -1;
-        QTest::newRow("unsigned 12abc") << "edtDecUnsigned"
-                                        << "12abc" << 12;
-        QTest::newRow("unsigned -1") << "edtDecUnsigned"
-                                     << "-1" << 0;
-        QTest::newRow("oct 17") << "edtOct"
-                                << "17" << 15;
-        QTest::newRow("oct 182") << "edtOct"
-                                 << "182" << 0;
-        QTest::newRow("oct all") << "edtOct"
-                                 << "77777777777" << -1;
-        QTest::newRow("bin 10") << "edtBin"
-                                << "10" << 2;
-        QTest::newRow("bin 102") << "edtBin"
-                                 << "102" << 0;
-        QTest::newRow("float 1.5") << "edtFloat"
-                                   << "1.5" << 0x3FC00000;
-        QTest::newRow("float -0") << "edtFloat"
-                                  << "-0" << int(0x80000000);
-        QTest::newRow("string AB") << "edtString"
-                                   << "AB" << 0x4142;
-        QTest::newRow("string [CR][LF]") << "edtString"
-                                         << "[CR][LF]" << 0x0D0A;
-        QTest::newRow("string blank A blank") << "edtString"
-                                              << " A " << 0x204120;
+        QTest::addColumn<bool>("enter");
+        const struct {
+            const char* name;
+            const char* field;
+            const char* text;
+            int value;
+        } rows[] = {
+            {"hex ff", "edtHex", "ff", 255},
+            {"hex 0x1F", "edtHex", "0x1F", 0},
+            {"hex blanks", "edtHex", " 12 ", 0x12},
+            {"unsigned max", "edtDecUnsigned", "4294967295", -1},
+            {"unsigned 12abc", "edtDecUnsigned", "12abc", 12},
+            {"unsigned -1", "edtDecUnsigned", "-1", 0},
+            {"oct 17", "edtOct", "17", 15},
+            {"oct 182", "edtOct", "182", 0},
+            {"oct all", "edtOct", "77777777777", -1},
+            {"oct blanks", "edtOct", "  17 ", 15},
+            {"bin 10", "edtBin", "10", 2},
+            {"bin 102", "edtBin", "102", 0},
+            {"bin blanks", "edtBin", " 101 ", 5},
+            {"float 1.5", "edtFloat", "1.5", 0x3FC00000},
+            {"float -0", "edtFloat", "-0", int(0x80000000)},
+            {"string AB", "edtString", "AB", 0x4142},
+            {"string [CR][LF]", "edtString", "[CR][LF]", 0x0D0A},
+            {"string blank A blank", "edtString", " A ", 0x204120},
+        };
+        for (const auto& row : rows) {
+            QTest::addRow("%s, Enter", row.name) << row.field << row.text << row.value << true;
+            QTest::addRow("%s, leaving", row.name) << row.field << row.text << row.value << false;
+        }
     }
-    void fieldsCommitOnExit()
+    void fieldsCommitOnEnterAndExit()
     {
         QFETCH(QString, field);
         QFETCH(QString, text);
         QFETCH(int, value);
+        QFETCH(bool, enter);
         start("7");
         auto* edit = form->findChild<QLineEdit*>(field);
         type(edit, text);
         QCOMPARE(form->value(), 7);
-        form->btnPaste->setFocus(Qt::TabFocusReason); // leave the field
+        if (enter)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            form->btnPaste->setFocus(Qt::TabFocusReason); // leave the field
         expectViews(value);
+        QCOMPARE(QApplication::focusWidget(), enter ? static_cast<QWidget*>(edit) : form->btnPaste);
     }
 
     void leavingUnchangedFieldCommitsOnce_data()
@@ -377,6 +381,38 @@ private slots:
         expectViews(0);
     }
 
+    // Each keystroke commits, and a text that is already canonical is not written back: the
+    // cursor stays where the user types.
+    void signedFieldKeepsCursor_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("expectedCursor");
+        QTest::newRow("23 after the 1 of 100") << "100" << 1 << "23"
+                                               << "12300" << 3;
+        QTest::newRow("minus before 5") << "5" << 0 << "-"
+                                        << "-5" << 1;
+        QTest::newRow("backspace after the 3 of 12345") << "12345" << 3 << "\b"
+                                                        << "1245" << 2;
+    }
+    void signedFieldKeepsCursor()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, cursor);
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        QFETCH(int, expectedCursor);
+        start(text);
+        form->edtDecSigned->setFocus(Qt::OtherFocusReason);
+        form->edtDecSigned->setCursorPosition(cursor);
+        QTest::keyClicks(form->edtDecSigned, typed);
+        QCOMPARE(form->edtDecSigned->text(), expected);
+        QCOMPARE(form->edtDecSigned->cursorPosition(), expectedCursor);
+        expectViews(expected.toInt());
+    }
+
     void signedFieldStepsWrap_data()
     {
         QTest::addColumn<int>("before");
@@ -448,6 +484,44 @@ private slots:
         form->edtString->setFocus(Qt::TabFocusReason);
         form->btnPaste->setFocus(Qt::TabFocusReason);
         expectViews(value);
+    }
+
+    // The characters of bytes 80..9F and a character beyond the 16-bit range, written out as
+    // code points: pasted into the string field, committed, and shown again.
+    void stringFieldCodePage_data()
+    {
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("U+20AC U+0160 U+0161 U+0178")
+            << QStringLiteral("\u20AC\u0160\u0161\u0178") << int(0x808A9A9F)
+            << QStringLiteral("\u20AC\u0160\u0161\u0178");
+        QTest::newRow("U+2122 U+0153 U+017E U+2026")
+            << QStringLiteral("\u2122\u0153\u017E\u2026") << int(0x999C9E85)
+            << QStringLiteral("\u2122\u0153\u017E\u2026");
+        QTest::newRow("U+0081 U+008D U+008F U+009D, the unassigned bytes")
+            << QStringLiteral("\u0081\u008D\u008F\u009D") << int(0x818D8F9D)
+            << QStringLiteral("\u0081\u008D\u008F\u009D");
+        QTest::newRow("U+00A0 U+00FF")
+            << QStringLiteral("\u00A0\u00FF") << 0xA0FF << QStringLiteral("[NUL][NUL]\u00A0\u00FF");
+        // A pair of surrogates: one character of the field's 20, and one byte, a question mark.
+        QTest::newRow("19 letters and U+1F600")
+            << QStringLiteral("ABCDEFGHIJKLMNOPQRS\U0001F600") << 0x5152533F << QStringLiteral("QRS?");
+    }
+    void stringFieldCodePage()
+    {
+        QFETCH(QString, pasted);
+        QFETCH(int, value);
+        QFETCH(QString, shown);
+        start();
+        QGuiApplication::clipboard()->setText(pasted);
+        form->edtString->setFocus(Qt::TabFocusReason);
+        form->edtString->selectAll();
+        QTest::keySequence(form->edtString, QKeySequence(Qt::CTRL | Qt::Key_V));
+        QCOMPARE(form->edtString->text(), pasted);
+        QTest::keyClick(form->edtString, Qt::Key_Return);
+        QCOMPARE(form->value(), value);
+        QCOMPARE(form->edtString->text(), shown);
     }
 
     void typedCharacterOutsideCodePageReadsAsQuestionMark()
@@ -568,18 +642,29 @@ private slots:
         QToolTip::hideText();
     }
 
-    void popupAndStayOnTop()
+    // Presses go through the window, which hands each to whatever lies under the pointer.
+    void rightPressOpensPopupOnBackgroundOnly_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("background") << QPoint(180, 280) << true;
+        QTest::newRow("edtHex") << QPoint(340, 276) << false;
+    }
+    void rightPressOpensPopupOnBackgroundOnly()
+    {
+        QFETCH(QPoint, at);
+        QFETCH(bool, opens);
+        start();
+        QTest::mousePress(form->windowHandle(), Qt::RightButton, {}, at);
+        QCOMPARE(form->popForm->isVisible(), opens);
+        form->popForm->hide();
+        QTest::mouseRelease(form->windowHandle(), Qt::RightButton, {}, at);
+    }
+
+    void stayOnTop()
     {
         start();
         QVERIFY(!form->popStayOnTop->isChecked());
-        QTest::mousePress(form->skin(), Qt::RightButton, {}, QPoint(300, 20));
-        QTRY_VERIFY(form->popForm->isVisible());
-        form->popForm->hide();
-        QTest::mouseRelease(form->skin(), Qt::RightButton, {}, QPoint(300, 20));
-
-        QTest::mousePress(form->edtHex, Qt::RightButton); // a control's own press opens nothing
-        QVERIFY(!form->popForm->isVisible());
-        QTest::mouseRelease(form->edtHex, Qt::RightButton);
 
         QWindow* window = form->windowHandle();
         form->popStayOnTop->trigger();
