@@ -8,6 +8,7 @@ Settings come from the environment (CTest passes them):
 """
 import atexit
 import os
+import select
 import shutil
 import signal
 import struct
@@ -331,14 +332,38 @@ class XSession:
 
     def silent_owner(self):
         """An owner that lists text among its targets and never delivers it."""
-        p = subprocess.Popen([sys.executable, os.path.join(HERE, 'silent_owner.py')], env=self.env,
+        return self._owner_script('silent_owner.py')
+
+    def hostile_owner(self, mode):
+        """An owner that misbehaves as hostile_owner.py's `mode` says."""
+        return self._owner_script('hostile_owner.py', mode)
+
+    def _owner_script(self, script, *args):
+        p = subprocess.Popen([sys.executable, os.path.join(HERE, script)] + list(args), env=self.env,
                              stdout=subprocess.PIPE)
         self.owners.append(p)
         line = p.stdout.readline()
         if line.strip() != b'ready':
-            raise AssertionError('silent owner failed to start: %r' % line)
+            raise AssertionError('%s %s failed to start: %r' % (script, ' '.join(args), line))
         self.our_owners.add(self.owner())
         return p
+
+    @staticmethod
+    def first_request(owner, timeout=10):
+        """When (time.monotonic()) an owner script got its first request, or None if none came."""
+        ready, _, _ = select.select([owner.stdout], [], [], timeout)
+        line = owner.stdout.readline() if ready else b''
+        return float(line.split()[1]) if line.startswith(b'request ') else None
+
+    def drop_owners(self):
+        """Ends the clipboard owners that we started."""
+        for p in self.owners:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+            if p.stdout:
+                p.stdout.close()
+        self.owners = []
 
     def get_clipboard(self, timeout=10):
         """The clipboard's text as xclip reads it, or None when there is none."""
@@ -442,8 +467,9 @@ class Orlet:
         before = self.session.owner()
         self.click('btnCopy')
         if not poll(lambda: self.session.owner() != before, 10):
+            held = self.session.get_clipboard()
             raise AssertionError('Copy did not take the clipboard; it holds %r'
-                                 % self.session.get_clipboard())
+                                 % (held if held is None or len(held) < 80 else held[:80] + '...'))
         text = self.session.get_clipboard()
         if text is None:
             raise AssertionError('Copy took the clipboard but delivers no text')
@@ -528,10 +554,4 @@ class E2ETest(unittest.TestCase):
         for run in self.runs:
             run.stop()
         self.x.kill_keepers()
-        for p in self.x.owners:
-            if p.poll() is None:
-                p.kill()
-                p.wait()
-            if p.stdout:
-                p.stdout.close()
-        self.x.owners = []
+        self.x.drop_owners()
