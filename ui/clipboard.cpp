@@ -2,6 +2,7 @@
 #include "ui/clipboard.h"
 
 #include "shell/errorbox.h"
+#include "shell/selectionreader.h"
 #include "ui/codepage.h"
 #include "ui/frmorlet.h"
 #include "value/forms.h"
@@ -10,21 +11,58 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <chrono>
+
 namespace orlet {
+namespace {
+
+// The longest a read of the clipboard may hold the window, chosen so that the error box of a
+// failed read is up within a second.
+constexpr std::chrono::milliseconds ReadBudget {500};
+
+// The text up to its first NUL, in the form's code page.
+std::string CodePageText(const QString& full)
+{
+    const qsizetype end = full.indexOf(QChar(0));
+    return ToCodePage(end < 0 ? full : full.left(end));
+}
+
+// The clipboard's text, empty when it holds none; ClipboardError when an owner announces text and
+// does not deliver it.
+std::string ReadClipboardText()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    // On X11 another program's text is read on our own connection, within ReadBudget: Qt waits 5 s
+    // for each answer. Text we own ourselves Qt answers at once, and only Qt can.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && !clipboard->ownsClipboard()) {
+        const ClipboardText read = SelectionReader(ReadBudget).read();
+        switch (read.outcome) {
+        case ClipboardText::Outcome::Failed:
+            throw ClipboardError();
+        case ClipboardText::Outcome::NoText:
+            return {};
+        case ClipboardText::Outcome::Text:
+            break;
+        }
+        const QByteArray bytes(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
+        return CodePageText(read.encoding == ClipboardText::Encoding::Utf8 ? QString::fromUtf8(bytes)
+                                                                           : QString::fromLatin1(bytes));
+    }
+    const QMimeData* data = clipboard->mimeData();
+    if (!data || !data->hasText())
+        return {};
+    const QString full = clipboard->text();
+    // An owner that announces text but never delivers it leaves Qt with a null string.
+    if (full.isNull())
+        throw ClipboardError();
+    return CodePageText(full);
+}
+
+} // namespace
 
 void TfrmOrlet::LoadFromClipboard()
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    const QMimeData* data = clipboard->mimeData();
-    std::string text;
-    if (data && data->hasText()) {
-        const QString full = clipboard->text();
-        // An owner that announces text but never delivers it leaves Qt with a null string.
-        if (full.isNull())
-            throw ClipboardError();
-        const qsizetype end = full.indexOf(QChar(0));
-        text = ToCodePage(end < 0 ? full : full.left(end));
-    }
+    const std::string text = ReadClipboardText();
     FValue = ParseInteger(text, 0); // untrimmed; no text gives 0
     UpdateDisplay();
 }

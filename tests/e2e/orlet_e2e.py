@@ -8,6 +8,7 @@ Settings come from the environment (CTest passes them):
 """
 import atexit
 import os
+import select
 import shutil
 import signal
 import struct
@@ -335,12 +336,19 @@ class XSession:
 
     def silent_owner(self):
         """An owner that lists text among its targets and never delivers it."""
-        p = subprocess.Popen([sys.executable, os.path.join(HERE, 'silent_owner.py')], env=self.env,
+        return self._owner_script('silent_owner.py')
+
+    def hostile_owner(self, mode):
+        """An owner that misbehaves as hostile_owner.py's `mode` says."""
+        return self._owner_script('hostile_owner.py', mode)
+
+    def _owner_script(self, script, *args):
+        p = subprocess.Popen([sys.executable, os.path.join(HERE, script)] + list(args), env=self.env,
                              stdout=subprocess.PIPE)
         self.owners.append(p)
         line = p.stdout.readline()
         if line.strip() != b'ready':
-            raise AssertionError('silent owner failed to start: %r' % line)
+            raise AssertionError('%s %s failed to start: %r' % (script, ' '.join(args), line))
         self.our_owners.add(self.owner())
         return p
 
@@ -393,6 +401,13 @@ class XSession:
                 return kind, value if isinstance(value, bytes) else value.encode('latin-1')
             time.sleep(0.01)
         raise AssertionError('no answer to a request for %s' % target)
+
+    @staticmethod
+    def first_request(owner, timeout=10):
+        """When (time.monotonic()) an owner script got its first request, or None if none came."""
+        ready, _, _ = select.select([owner.stdout], [], [], timeout)
+        line = owner.stdout.readline() if ready else b''
+        return float(line.split()[1]) if line.startswith(b'request ') else None
 
     def get_clipboard(self, timeout=10):
         """The clipboard's text as xclip reads it, or None when there is none."""
@@ -506,8 +521,9 @@ class Orlet:
         before = self.session.owner()
         self.click('btnCopy')
         if not poll(lambda: self.session.owner() != before, 10):
+            held = self.session.get_clipboard()
             raise AssertionError('Copy did not take the clipboard; it holds %r'
-                                 % self.session.get_clipboard())
+                                 % (held if held is None or len(held) < 80 else held[:80] + '...'))
         text = self.session.get_clipboard()
         if text is None:
             raise AssertionError('Copy took the clipboard but delivers no text')

@@ -1,7 +1,9 @@
 """A hostile clipboard owner: it lists text among its TARGETS but never answers a request for the
 text itself, like a program that hangs while holding the clipboard. Says "ready" once it owns the
-clipboard and runs until another program takes it."""
+clipboard, "request" and the time (time.monotonic()) when the first request comes, and runs until
+another program takes it."""
 import sys
+import time
 
 from Xlib import X, Xatom, display
 from Xlib.protocol import event
@@ -18,10 +20,14 @@ def main():
         print('not owner', flush=True)
         return 1
     print('ready', flush=True)
+    asked = False
     while True:
         e = d.next_event()
         if e.type == X.SelectionClear:
             return 0
+        if e.type == X.SelectionRequest and not asked:
+            print('request %.6f' % time.monotonic(), flush=True)
+            asked = True
         if e.type != X.SelectionRequest or e.target != targets:
             continue      # the text is announced and never delivered
         prop = e.property or e.target

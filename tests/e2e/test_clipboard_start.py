@@ -1,6 +1,6 @@
 """The value that the program takes from what another program left on the clipboard."""
 import orlet_e2e as e2e
-from orlet_e2e import E2ETest, setUpModule, tearDownModule  # noqa: F401
+from orlet_e2e import E2ETest, poll, setUpModule, tearDownModule  # noqa: F401
 
 # (name, bytes another program offers, its target or None for xclip's text default, value read back)
 CASES = [
@@ -45,6 +45,16 @@ class StartValueTest(E2ETest):
                 self.x.set_clipboard(data)
                 app.click('btnPaste')
                 self.assertEqual(app.copy_value(), want)
+
+    def test_paste_of_our_own_copy(self):
+        # Our own text is answered by Qt: asking the X server for it would wait on ourselves.
+        self.x.set_clipboard(b'-42')
+        app = self.start()
+        app.wait_main()
+        self.assertEqual(app.copy_value(), '-42')
+        app.click('btnPaste')
+        self.assertFalse(poll(app.boxes, 2), 'Paste of our own copy failed: %r' % app.boxes())
+        self.assertEqual(app.copy_value(), '-42')
 
 
 if __name__ == '__main__':
