@@ -169,10 +169,10 @@ class Sway:
             return None
         return search(json.loads(self.msg('-t', 'get_tree')))
 
-    def click(self, x, y):
+    def click(self, x, y, button='button1'):
         self.msg('seat', '-', 'cursor', 'set', str(x), str(y))
-        self.msg('seat', '-', 'cursor', 'press', 'button1')
-        self.msg('seat', '-', 'cursor', 'release', 'button1')
+        self.msg('seat', '-', 'cursor', 'press', button)
+        self.msg('seat', '-', 'cursor', 'release', button)
 
     def screenshot(self, name):
         """The whole output as rows of (r, g, b), read from grim's binary PPM."""
@@ -301,6 +301,30 @@ class SwayTest(unittest.TestCase):
         time.sleep(0.3)
         self.exit_by_button(node)
         self.assertEqual(SWAY.paste(), '0')
+
+    def test_stay_on_top_keeps_the_window_and_follows_the_check_mark(self):
+        # Wayland has no request for it: the item's check mark follows the user, and the window
+        # stays where it is, as it is.
+        node = self.start()
+        rect = node['rect']
+        background = (rect['x'] + 300, rect['y'] + 90)   # bare skin, between the buttons and the bits
+        menus = []
+        for step in range(2):
+            SWAY.click(*background, button='button3')
+            time.sleep(0.4)
+            pixel = SWAY.screenshot('sway_menu%d.ppm' % step)
+            menus.append([pixel(background[0] + dx, background[1] + dy)
+                          for dx in range(4, 24) for dy in range(4, 20)])
+            SWAY.click(background[0] + 20, background[1] + 10)   # the one item
+            time.sleep(0.4)
+        self.assertNotEqual(menus[0], menus[1], 'the check mark did not change')
+        node = SWAY.node_of(self.program.pid)
+        self.assertIsNotNone(node, 'the window is gone')
+        self.assertEqual(node['rect'], rect)
+        pixel = SWAY.screenshot('sway_on_top.ppm')
+        self.assertEqual(pixel(rect['x'], rect['y'] + HEIGHT - 1), BACKGROUND)
+        self.assertNotEqual(pixel(rect['x'] + centre('edtHex')[0], rect['y'] + centre('edtHex')[1]),
+                            BACKGROUND)
 
     def test_a_window_system_close_leaves_what_was_copied(self):
         SWAY.copy('5')
