@@ -1,5 +1,6 @@
 #include "ui/startvalue.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTimer>
@@ -11,12 +12,22 @@ LateStartValue::LateStartValue(QObject* parent, std::function<void()> read, int 
       read_(std::move(read))
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &LateStartValue::clipboardChanged);
+    if (parent)
+        parent->installEventFilter(this);
     QTimer::singleShot(waitMs, this, &LateStartValue::end);
 }
 
 bool LateStartValue::ClipboardComesWithFocus()
 {
     return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+bool LateStartValue::eventFilter(QObject* watched, QEvent* event)
+{
+    // At Exit the clipboard changes hands (a process that keeps it takes it over): not a start value.
+    if (watched == parent() && event->type() == QEvent::Hide)
+        end();
+    return QObject::eventFilter(watched, event);
 }
 
 void LateStartValue::clipboardChanged(QClipboard::Mode mode)
@@ -40,6 +51,8 @@ void LateStartValue::end()
         return;
     waiting_ = false;
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
+    if (parent())
+        parent()->removeEventFilter(this);
     deleteLater();
 }
 

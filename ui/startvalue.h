@@ -12,7 +12,8 @@ namespace orlet {
 class LateStartValue : public QObject {
     Q_OBJECT
 public:
-    // Starts waiting now; read is called at most once, then the watch ends itself.
+    // Starts waiting now; read is called at most once, then the watch ends itself. It ends too
+    // when parent, the window, is hidden: a program on its way out reads nothing.
     LateStartValue(QObject* parent, std::function<void()> read, int waitMs);
 
     // The platform gives a window the clipboard only with the focus.
@@ -21,6 +22,9 @@ public:
     // The user changed the value: a text that arrives later must not replace it.
     void userChangedValue() { end(); }
     bool waiting() const { return waiting_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void clipboardChanged(QClipboard::Mode mode);

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QShowEvent>
 #include <QtTest>
 
 using namespace orlet;
@@ -18,7 +19,8 @@ private slots:
 void TestStartValue::firstTextOnly_data()
 {
     // Steps, in order: "text:T" another program puts T on the clipboard, "empty" it clears it,
-    // "user" the user changes the value, "late" the wait has passed. Then the texts read.
+    // "user" the user changes the value, "late" the wait has passed, "hide" the window is hidden
+    // (on the way out). Then the texts read.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("read");
     QTest::newRow("the text that arrives") << QStringList {"text:-5"} << QStringList {"-5"};
@@ -26,6 +28,7 @@ void TestStartValue::firstTextOnly_data()
     QTest::newRow("no text is no news") << QStringList {"empty", "text:3"} << QStringList {"3"};
     QTest::newRow("the user's value stays") << QStringList {"user", "text:4"} << QStringList {};
     QTest::newRow("too late") << QStringList {"late", "text:6"} << QStringList {};
+    QTest::newRow("the window is going") << QStringList {"hide", "text:7"} << QStringList {};
 }
 
 void TestStartValue::firstTextOnly()
@@ -48,6 +51,10 @@ void TestStartValue::firstTextOnly()
             late->userChangedValue();
         else if (step == QLatin1String("late"))
             QTest::qWait(3 * WaitMs);
+        else if (step == QLatin1String("hide")) {
+            QHideEvent hidden;
+            QCoreApplication::sendEvent(&owner, &hidden);
+        }
         QCoreApplication::processEvents();
     }
     QCOMPARE(texts, read);
