@@ -286,7 +286,7 @@ class SwayTest(unittest.TestCase):
                 else:
                     SWAY.copy(before)
                 node = self.start()
-                time.sleep(0.3)   # the focus, and with it the clipboard, reaches the window
+                time.sleep(1)   # the focus, and with it the clipboard, reaches the window
                 for control in clicks:
                     self.click(node, control)
                 took = self.exit_by_button(node)
