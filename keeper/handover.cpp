@@ -8,9 +8,16 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orlet {
@@ -32,10 +39,154 @@ QString KeeperPath()
     return {};
 }
 
+// --- Wayland: a compositor keeps nothing of a client that has gone, but one that offers
+// data-control lets a process without a window (wl-copy) own the clipboard.
+
+constexpr int ProbeWaitMs = 200;    // the compositor's list of globals
+constexpr int TakeOverWaitMs = 400; // wl-copy owning the clipboard
+constexpr int FetchWaitMs = 300;    // a compositor that copies the selection itself asks within ~25 ms
+
+// A connection of our own to the compositor, as libwayland-client would open it.
+int ConnectToCompositor()
+{
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    std::string path = name && *name ? name : "wayland-0";
+    if (path.front() != '/') {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime)
+            return -1;
+        path = std::string(runtime) + "/" + path;
+    }
+    sockaddr_un address {};
+    if (path.size() >= sizeof address.sun_path)
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the compositor lists zwlr_data_control_manager_v1 among its globals: the wire protocol
+// spoken directly (get_registry, then sync; read the registry's globals until the sync is done).
+bool CompositorOffersDataControl()
+{
+    const int fd = ConnectToCompositor();
+    if (fd < 0)
+        return false;
+    constexpr std::uint32_t Display = 1, Registry = 2, Callback = 3;
+    const std::uint32_t requests[] = {Display, 12u << 16 | 1u, Registry,  // wl_display.get_registry
+                                      Display, 12u << 16 | 0u, Callback}; // wl_display.sync
+    bool offered = false;
+    if (send(fd, requests, sizeof requests, MSG_NOSIGNAL) == ssize_t(sizeof requests)) {
+        QByteArray buffer;
+        QElapsedTimer waited;
+        waited.start();
+        bool done = false;
+        while (!done && !offered && waited.elapsed() < ProbeWaitMs) {
+            pollfd readable {fd, POLLIN, 0};
+            if (poll(&readable, 1, int(ProbeWaitMs - waited.elapsed())) <= 0)
+                break;
+            char chunk[4096];
+            const ssize_t got = recv(fd, chunk, sizeof chunk, 0);
+            if (got <= 0)
+                break;
+            buffer.append(chunk, got);
+            // Each event: object id, then size (header included) << 16 | opcode, then arguments.
+            while (buffer.size() >= 8) {
+                std::uint32_t header[2];
+                std::memcpy(header, buffer.constData(), sizeof header);
+                const std::uint32_t size = header[1] >> 16;
+                if (size < 8) {
+                    done = true;
+                    break;
+                }
+                if (std::uint32_t(buffer.size()) < size)
+                    break;
+                if (header[0] == Callback) {
+                    done = true;
+                } else if (header[0] == Registry && (header[1] & 0xFFFF) == 0 && size >= 16) {
+                    // wl_registry.global: name, interface (length with its NUL, padded), version.
+                    std::uint32_t length = 0;
+                    std::memcpy(&length, buffer.constData() + 12, 4);
+                    if (length > 0 && length <= size - 16)
+                        offered
+                            = std::strncmp(buffer.constData() + 16, "zwlr_data_control_manager_v1", length)
+                            == 0;
+                }
+                buffer.remove(0, size);
+                if (offered)
+                    break;
+            }
+        }
+    }
+    close(fd);
+    return offered;
+}
+
+// wl-copy by its fixed path, no shell, the text as one argument, in a session of its own.
+pid_t StartWlCopy(const QByteArray& text)
+{
+    static const char WlCopy[] = "/usr/bin/wl-copy";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    char dashes[] = "--"; // a negative value is not an option
+    char* argv[] = {const_cast<char*>(WlCopy), dashes, const_cast<char*>(text.constData()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, WlCopy, &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return spawned == 0 ? pid : -1;
+}
+
+void KeepClipboardOnWayland()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->ownsClipboard())
+        return;
+    const QByteArray text = clipboard->text().toUtf8();
+    if (CompositorOffersDataControl()) {
+        const pid_t pid = StartWlCopy(text);
+        // Ours is cancelled once wl-copy owns the clipboard; a wl-copy that fails ends the wait.
+        QElapsedTimer waited;
+        waited.start();
+        bool failed = pid < 0;
+        while (!failed && clipboard->ownsClipboard() && waited.elapsed() < TakeOverWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            int status = 0;
+            failed
+                = waitpid(pid, &status, WNOHANG) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        if (!clipboard->ownsClipboard())
+            return;
+    }
+    // Nobody can hold it after us: stay, window gone, while the compositor (or a clipboard manager)
+    // fetches its copy.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < FetchWaitMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 } // namespace
 
 void KeepClipboardAfterExit()
 {
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        KeepClipboardOnWayland();
+        return;
+    }
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();

@@ -1,14 +1,17 @@
 #include "shell/skinimage.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QResource>
 #include <QWindow>
 
+#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace orlet {
 
@@ -18,6 +21,31 @@ SkinImage::SkinImage(QWidget* parent)
     if (parent)
         setGeometry(parent->rect());
     lower();
+    // Translucency has to be chosen before the window exists (it picks the window's visual).
+    QWidget* form = window();
+    if (form != this && !form->testAttribute(Qt::WA_WState_Created) && CompositorDrawsScreen()) {
+        form->setAttribute(Qt::WA_TranslucentBackground);
+        seeThrough_ = true;
+    }
+}
+
+bool SkinImage::CompositorDrawsScreen()
+{
+    static const bool composited = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform.startsWith(QLatin1String("wayland")))
+            return true; // where setMask shapes only the input, not the drawing
+        if (platform != QLatin1String("xcb"))
+            return false;
+        const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        Display* display = x11 ? x11->display() : nullptr;
+        if (!display)
+            return false;
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+        const Atom selection = XInternAtom(display, name.c_str(), False);
+        return selection != None && XGetSelectionOwner(display, selection) != None;
+    }();
+    return composited;
 }
 
 namespace {
@@ -121,13 +149,31 @@ QRegion SkinImage::outlineOf(const QImage& picture)
     return outline;
 }
 
+QImage SkinImage::seeThroughOf(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    // Alpha dropped first, as the outline drops it, so that premultiplying changes no colour.
+    QImage clear
+        = picture.convertToFormat(QImage::Format_RGB32).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRgb key = clear.pixel(0, clear.height() - 1) & RGB_MASK;
+    for (int y = 0; y < clear.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(clear.scanLine(y));
+        for (int x = 0; x < clear.width(); ++x)
+            row[x] = (row[x] & RGB_MASK) == key ? 0 : row[x] | ~RGB_MASK;
+    }
+    return clear;
+}
+
 void SkinImage::setPicture(const QImage& picture)
 {
     picture_ = picture.convertToFormat(QImage::Format_RGB32); // no copy for the skin
+    painted_ = seeThrough_ ? seeThroughOf(picture_) : picture_;
     if (!picture.isNull()) {
-        // The window takes the picture's size; nothing else may set it.
+        // The window takes the picture's size and keeps it: nothing else may set it, and a tiling
+        // compositor floats a window that cannot be resized instead of tiling it.
         if (QWidget* form = parentWidget())
-            form->resize(picture.size());
+            form->setFixedSize(picture.size());
         setGeometry(QRect(QPoint(0, 0), picture.size()));
     }
     applyOutline();
@@ -154,10 +200,10 @@ void SkinImage::resizeEvent(QResizeEvent*)
 
 void SkinImage::paintEvent(QPaintEvent* event)
 {
-    if (picture_.isNull())
+    if (painted_.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(event->rect(), picture_, event->rect());
+    painter.drawImage(event->rect(), painted_, event->rect());
 }
 
 void SkinImage::mousePressEvent(QMouseEvent* event)

@@ -8,11 +8,18 @@ namespace orlet {
 
 // The skin behind every control: paints its picture, gives the top-level window the outline of
 // every pixel whose RGB differs from the bottom-left pixel, and lets the left button alone drag
-// the window by the background.
+// the window by the background. Where a compositor draws the screen the outline only decides where
+// presses land, so there the window is translucent and the key pixels are painted clear.
 class SkinImage : public QWidget {
     Q_OBJECT
 public:
+    // Decides translucency for its window, which must not have been created yet.
     explicit SkinImage(QWidget* parent);
+
+    // Whether a compositor draws the screen: always on Wayland; on X11 when a compositing manager
+    // owns _NET_WM_CM_S<screen>. One round trip at most, made once.
+    static bool CompositorDrawsScreen();
+    bool seeThrough() const { return seeThrough_; }
 
     void setPicture(const QImage& picture);
     const QImage& picture() const { return picture_; }
@@ -21,6 +28,8 @@ public:
     static QImage readBitmap(const QString& path);
     // The outline of a picture: one-pixel-high runs of non-key pixels.
     static QRegion outlineOf(const QImage& picture);
+    // The picture with every key pixel fully transparent and every other pixel opaque.
+    static QImage seeThroughOf(const QImage& picture);
     int outlineBuilds() const { return outlineBuilds_; }
 
 signals:
@@ -38,6 +47,8 @@ private:
     void applyOutline();
 
     QImage picture_;
+    QImage painted_; // what paintEvent draws: the picture, or its see-through form
+    bool seeThrough_ = false;
     QSize outlineSize_;
     int outlineBuilds_ = 0;
     bool pressed_ = false;  // a button went down on the skin and none came up since

@@ -8,6 +8,7 @@
 #include "shell/spinbutton.h"
 #include "shell/spinedit.h"
 #include "ui/codepage.h"
+#include "ui/startvalue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,6 +18,12 @@
 #include <QTimer>
 
 namespace orlet {
+namespace {
+
+// How long after the show a clipboard text still counts as the start value.
+constexpr int LateStartValueWaitMs = 3000;
+
+} // namespace
 
 TfrmOrlet::TfrmOrlet(QWidget* parent)
     : QWidget(parent)
@@ -106,6 +113,14 @@ void TfrmOrlet::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         QTimer::singleShot(0, FClick, &ClickPlayer::open);
+        if (LateStartValue::ClipboardComesWithFocus()) {
+            // The start-up read found nothing there: the text comes with the focus, after the show.
+            // It is read as Paste reads it, its failure shown the same way.
+            auto* late = new LateStartValue(
+                this, [this] { btnPasteClick(); }, LateStartValueWaitMs);
+            // Every change of the value rewrites the signed field.
+            connect(edtDecSigned, &QLineEdit::textChanged, late, &LateStartValue::userChangedValue);
+        }
     }
 }
 

@@ -91,6 +91,8 @@ private slots:
     void releaseEndsTheDrag();
     void readBitmapMatchesGenericReader_data();
     void readBitmapMatchesGenericReader();
+    void seeThroughClearsExactlyTheKeyPixels();
+    void opaqueWhereNoCompositorDraws();
 };
 
 void TestShellSkin::outlineOfSmallPicture()
@@ -321,6 +323,48 @@ void TestShellSkin::readBitmapMatchesGenericReader()
     const QImage generic(path);
     QCOMPARE(fast.size(), size);
     QCOMPARE(fast.convertToFormat(QImage::Format_RGB32), generic.convertToFormat(QImage::Format_RGB32));
+}
+
+void TestShellSkin::seeThroughClearsExactlyTheKeyPixels()
+{
+    // Key white in the bottom-left corner; a near-white, a key colour with a different alpha and
+    // a dark pixel beside it. Only the RGB decides, and what stays is fully opaque.
+    QImage picture(4, 2, QImage::Format_ARGB32);
+    const QRgb pixels[2][4]
+        = {{qRgba(255, 255, 255, 10), qRgb(255, 255, 254), qRgb(10, 20, 30), qRgba(236, 233, 216, 128)},
+           {qRgb(255, 255, 255), qRgb(0, 0, 0), qRgba(255, 255, 255, 255), qRgb(1, 2, 3)}};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            picture.setPixel(x, y, pixels[y][x]);
+    const QImage clear = SkinImage::seeThroughOf(picture);
+    QCOMPARE(clear.size(), picture.size());
+    const QRegion outline = SkinImage::outlineOf(picture);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            const QColor shown = clear.pixelColor(x, y);
+            const QRgb original = pixels[y][x];
+            if (outline.contains(QPoint(x, y)))
+                QCOMPARE(shown, QColor(qRed(original), qGreen(original), qBlue(original)));
+            else
+                QCOMPARE(shown.alpha(), 0);
+        }
+    }
+    QCOMPARE(Area(outline), 5);
+    QVERIFY(SkinImage::seeThroughOf(QImage()).isNull());
+}
+
+void TestShellSkin::opaqueWhereNoCompositorDraws()
+{
+    // Offscreen, as on a bare X server: the outline alone shapes the window and nothing is
+    // translucent.
+    QVERIFY(!SkinImage::CompositorDrawsScreen());
+    SkinnedWindow window(Picture(QSize(40, 24)));
+    QVERIFY(!window.skin->seeThrough());
+    QVERIFY(!window.form.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(window.form.grab().toImage().pixelColor(0, 23), QColor(Qt::white));
+    // The size is fixed to the picture's.
+    QCOMPARE(window.form.minimumSize(), QSize(40, 24));
+    QCOMPARE(window.form.maximumSize(), QSize(40, 24));
 }
 
 QTEST_MAIN(TestShellSkin)

@@ -1,0 +1,346 @@
+"""The real program on a Wayland desktop: a private headless sway (wlroots), driven through sway's own
+seat commands, its clipboard read and set with wl-clipboard, its screen read with grim.
+
+sway refuses to run as root, so when the test runs as root sway and every client run as the
+unprivileged user 65534. Skips (exit 77) when sway, swaymsg, grim or wl-clipboard is missing.
+"""
+import json
+import os
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from orlet_e2e import OUT, PROGRAM, SKIP, centre
+
+BACKGROUND = (0x12, 0x34, 0x56)
+WIDTH, HEIGHT = 655, 472
+TOOLS = ('/usr/bin/sway', '/usr/bin/swaymsg', '/usr/bin/grim', '/usr/bin/wl-copy', '/usr/bin/wl-paste',
+         '/usr/bin/setpriv', '/usr/bin/timeout')
+NOBODY = 65534
+
+
+def missing_prerequisites():
+    missing = [tool for tool in TOOLS if not os.access(tool, os.X_OK)]
+    if not PROGRAM or not os.access(PROGRAM, os.X_OK):
+        missing.append('the program (ORLET_PROGRAM)')
+    return missing
+
+
+def wait_for(condition, timeout, step=0.02):
+    """Polls condition until it returns something true; None after timeout seconds."""
+    end = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result or time.monotonic() > end:
+            return result or None
+        time.sleep(step)
+
+
+class VirtualPointer:
+    """A pointer device for the headless seat, which has none: without one the seat offers clients
+    no pointer and sway's own `seat - cursor` commands reach nobody. The Wayland wire protocol
+    spoken directly: bind zwlr_virtual_pointer_manager_v1, create one pointer, stay connected."""
+    MANAGER = 'zwlr_virtual_pointer_manager_v1'
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(5)
+        self.sock.connect(path)
+        self.send(1, 1, struct.pack('=I', 2))   # wl_display.get_registry -> 2
+        self.send(1, 0, struct.pack('=I', 3))   # wl_display.sync -> 3
+        manager = None
+        for obj, opcode, body in self.events(until=3):
+            if obj == 2 and opcode == 0:          # wl_registry.global(name, interface, version)
+                name, length = struct.unpack_from('=II', body)
+                if body[8:8 + length - 1].decode() == self.MANAGER:
+                    manager = name
+        if manager is None:
+            raise RuntimeError('the compositor offers no ' + self.MANAGER)
+        interface = self.MANAGER.encode() + b'\0'
+        interface += b'\0' * (-len(interface) % 4)
+        # wl_registry.bind(name, interface, version 1, new id 4)
+        self.send(2, 0, struct.pack('=II', manager, len(self.MANAGER) + 1) + interface
+                  + struct.pack('=II', 1, 4))
+        self.send(4, 0, struct.pack('=II', 0, 5))  # create_virtual_pointer(default seat) -> 5
+        self.send(1, 0, struct.pack('=I', 6))
+        list(self.events(until=6))
+
+    def send(self, obj, opcode, body):
+        self.sock.sendall(struct.pack('=II', obj, (8 + len(body)) << 16 | opcode) + body)
+
+    def events(self, until):
+        buffer = b''
+        while True:
+            chunk = self.sock.recv(65536)
+            if not chunk:
+                raise RuntimeError('the compositor closed the connection')
+            buffer += chunk
+            while len(buffer) >= 8:
+                obj, word = struct.unpack_from('=II', buffer)
+                size = word >> 16
+                if len(buffer) < size:
+                    break
+                yield obj, word & 0xFFFF, buffer[8:size]
+                buffer = buffer[size:]
+                if obj == until:
+                    return
+
+    def close(self):
+        self.sock.close()
+
+
+class Sway:
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix='orlet-sway-')
+        os.chmod(self.dir, 0o755)
+        self.runtime = os.path.join(self.dir, 'run')
+        os.mkdir(self.runtime, 0o700)
+        self.as_user = []
+        if os.getuid() == 0:
+            os.chown(self.runtime, NOBODY, NOBODY)
+            self.as_user = ['/usr/bin/setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY,
+                            '--clear-groups']
+        config = os.path.join(self.dir, 'config')
+        with open(config, 'w') as f:
+            f.write('output * bg #%02x%02x%02x solid_color\n' % BACKGROUND)
+            f.write('output * resolution 1280x800\n')
+            f.write('xwayland disable\n')
+        os.chmod(config, 0o644)
+        self.env = {'PATH': '/usr/bin:/bin', 'HOME': self.runtime, 'XDG_RUNTIME_DIR': self.runtime,
+                    'WLR_BACKENDS': 'headless', 'WLR_LIBINPUT_NO_DEVICES': '1',
+                    'WLR_RENDERER': 'pixman', 'LANG': 'C.UTF-8'}
+        os.makedirs(OUT, exist_ok=True)
+        self.log = open(os.path.join(OUT, 'sway.log'), 'w')
+        self.sway = subprocess.Popen(self.as_user + ['/usr/bin/sway', '-c', config], env=self.env,
+                                     stdout=self.log, stderr=subprocess.STDOUT)
+        sockets = wait_for(lambda: self._sockets(), 10)
+        if not sockets:
+            self.stop()
+            raise RuntimeError('sway did not start; see sway.log')
+        self.env['WAYLAND_DISPLAY'], self.env['SWAYSOCK'] = sockets
+        self.env['QT_QPA_PLATFORM'] = 'wayland'
+        self.pointer = VirtualPointer(os.path.join(self.runtime, self.env['WAYLAND_DISPLAY']))
+
+    def _sockets(self):
+        names = os.listdir(self.runtime)
+        display = [n for n in names if n.startswith('wayland-') and not n.endswith('.lock')]
+        ipc = [n for n in names if n.startswith('sway-ipc.')]
+        if display and ipc:
+            return display[0], os.path.join(self.runtime, ipc[0])
+        return None
+
+    def run(self, *argv, timeout=10, **kwargs):
+        return subprocess.run(self.as_user + list(argv), env=self.env, timeout=timeout,
+                              capture_output=True, **kwargs)
+
+    def msg(self, *argv):
+        result = self.run('/usr/bin/swaymsg', *argv)
+        if result.returncode != 0:
+            raise RuntimeError('swaymsg %s: %s' % (argv, result.stdout + result.stderr))
+        return result.stdout
+
+    def paste(self):
+        """The clipboard's text as another program reads it; None when there is none."""
+        result = self.run('/usr/bin/timeout', '5', '/usr/bin/wl-paste', '-n', '-t', 'text')
+        return result.stdout.decode() if result.returncode == 0 else None
+
+    def copy(self, text):
+        # wl-copy stays behind to serve the text: it must not hold our pipes open.
+        subprocess.run(self.as_user + ['/usr/bin/wl-copy', '--', text], env=self.env, timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def clear(self):
+        subprocess.run(self.as_user + ['/usr/bin/wl-copy', '--clear'], env=self.env, timeout=10,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def node_of(self, pid):
+        def search(node):
+            if node.get('pid') == pid:
+                return node
+            for child in node.get('nodes', []) + node.get('floating_nodes', []):
+                found = search(child)
+                if found:
+                    return found
+            return None
+        return search(json.loads(self.msg('-t', 'get_tree')))
+
+    def click(self, x, y, button='button1'):
+        self.msg('seat', '-', 'cursor', 'set', str(x), str(y))
+        self.msg('seat', '-', 'cursor', 'press', button)
+        self.msg('seat', '-', 'cursor', 'release', button)
+
+    def screenshot(self, name):
+        """The whole output as rows of (r, g, b), read from grim's binary PPM."""
+        path = os.path.join(self.runtime, name)
+        self.run('/usr/bin/grim', '-t', 'ppm', path)
+        with open(path, 'rb') as f:
+            data = f.read()
+        shutil.copy(path, os.path.join(OUT, name))
+        fields = data.split(maxsplit=4)
+        assert fields[0] == b'P6' and fields[3] == b'255', fields[:4]
+        width, height, pixels = int(fields[1]), int(fields[2]), fields[4]
+        return lambda x, y: tuple(pixels[3 * (y * width + x):3 * (y * width + x) + 3])
+
+    def stop(self):
+        if getattr(self, 'pointer', None):
+            self.pointer.close()
+        if self.sway.poll() is None:
+            self.sway.terminate()
+            try:
+                self.sway.wait(5)
+            except subprocess.TimeoutExpired:
+                self.sway.kill()
+                self.sway.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+SWAY = None
+
+
+def setUpModule():
+    global SWAY
+    SWAY = Sway()
+
+
+def tearDownModule():
+    if SWAY:
+        SWAY.stop()
+
+
+class SwayTest(unittest.TestCase):
+    def setUp(self):
+        self.program = None
+
+    def tearDown(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+
+    def start(self):
+        """Starts the program; returns its window's node once sway has mapped it."""
+        self.program = subprocess.Popen(SWAY.as_user + [PROGRAM], env=SWAY.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # setpriv execs the program, so the pid is the program's.
+        node = wait_for(lambda: self._mapped(), 15, step=0.05)
+        self.assertIsNotNone(node, 'no window appeared')
+        return node
+
+    def _mapped(self):
+        node = SWAY.node_of(self.program.pid)
+        return node if node and node['rect']['width'] > 0 and node.get('visible') else None
+
+    def click(self, node, control):
+        x, y = centre(control)
+        SWAY.click(node['rect']['x'] + x, node['rect']['y'] + y)
+
+    def exit_by_button(self, node):
+        """Clicks Exit; returns the seconds until the process ended."""
+        self.click(node, 'btnExit')
+        clicked = time.monotonic()
+        try:
+            self.assertEqual(self.program.wait(3), 0)   # the goal is 1 s
+        except subprocess.TimeoutExpired:
+            self.fail('Exit did not end the program within 3 s')
+        return time.monotonic() - clicked
+
+    def test_window_floats_at_its_size_and_is_clear_outside_the_shape(self):
+        SWAY.clear()
+        node = self.start()
+        rect = node['rect']
+        self.assertEqual((rect['width'], rect['height']), (WIDTH, HEIGHT))
+        self.assertEqual(node['type'], 'floating_con')
+        self.assertIn(node['border'], ('none', 'csd'))   # sway draws no title bar or border
+        self.assertEqual(node['deco_rect']['height'], 0)
+        time.sleep(0.3)   # the first frame
+        pixel = SWAY.screenshot('sway_window.ppm')
+        left, top = rect['x'], rect['y']
+        # The key colour's corners are outside the shape: the desktop shows through them; nothing
+        # is drawn around the window either.
+        for x, y in ((0, HEIGHT - 1), (0, 0), (WIDTH - 1, 0), (WIDTH - 1, HEIGHT - 1),
+                     (WIDTH // 2, -3), (-3, HEIGHT // 2)):
+            with self.subTest(corner=(x, y)):
+                self.assertEqual(pixel(left + x, top + y), BACKGROUND)
+        # The skin and its controls are drawn inside it.
+        for control in ('edtHex', 'btnExit', 'edtBin'):
+            with self.subTest(control=control):
+                x, y = centre(control)
+                self.assertNotEqual(pixel(left + x, top + y), BACKGROUND)
+
+    def test_start_value_from_the_clipboard_and_exit_keeps_the_value(self):
+        # (clipboard before the start, clicks before Exit, clipboard after the program has gone)
+        cases = [
+            ('-1234', (), '-1234'),
+            ('305419896', ('btnNot',), '-305419897'),
+            (None, ('btnNot',), '-1'),
+        ]
+        for before, clicks, after in cases:
+            with self.subTest(before=before, clicks=clicks):
+                if before is None:
+                    SWAY.clear()
+                else:
+                    SWAY.copy(before)
+                node = self.start()
+                time.sleep(1)   # the focus, and with it the clipboard, reaches the window
+                for control in clicks:
+                    self.click(node, control)
+                took = self.exit_by_button(node)
+                print('Exit took %.3f s' % took, file=sys.stderr)
+                self.assertEqual(SWAY.paste(), after)
+
+    def test_a_text_copied_after_the_start_is_not_taken(self):
+        SWAY.clear()
+        node = self.start()
+        time.sleep(4)   # past the few seconds in which the start value may still arrive
+        SWAY.copy('77')
+        time.sleep(0.3)
+        self.exit_by_button(node)
+        self.assertEqual(SWAY.paste(), '0')
+
+    def test_stay_on_top_keeps_the_window_and_follows_the_check_mark(self):
+        # Wayland has no request for it: the item's check mark follows the user, and the window
+        # stays where it is, as it is.
+        node = self.start()
+        rect = node['rect']
+        background = (rect['x'] + 300, rect['y'] + 90)   # bare skin, between the buttons and the bits
+        menus = []
+        for step in range(2):
+            SWAY.click(*background, button='button3')
+            time.sleep(0.4)
+            pixel = SWAY.screenshot('sway_menu%d.ppm' % step)
+            menus.append([pixel(background[0] + dx, background[1] + dy)
+                          for dx in range(4, 24) for dy in range(4, 20)])
+            SWAY.click(background[0] + 20, background[1] + 10)   # the one item
+            time.sleep(0.4)
+        self.assertNotEqual(menus[0], menus[1], 'the check mark did not change')
+        node = SWAY.node_of(self.program.pid)
+        self.assertIsNotNone(node, 'the window is gone')
+        self.assertEqual(node['rect'], rect)
+        pixel = SWAY.screenshot('sway_on_top.ppm')
+        self.assertEqual(pixel(rect['x'], rect['y'] + HEIGHT - 1), BACKGROUND)
+        self.assertNotEqual(pixel(rect['x'] + centre('edtHex')[0], rect['y'] + centre('edtHex')[1]),
+                            BACKGROUND)
+
+    def test_a_window_system_close_leaves_what_was_copied(self):
+        SWAY.copy('5')
+        node = self.start()
+        time.sleep(0.3)
+        self.click(node, 'btnNot')   # -6, not copied
+        self.click(node, 'btnCopy')  # -6 on the clipboard, owned by the program
+        self.click(node, 'btnNot')   # 5 again, not copied
+        SWAY.msg('[pid=%d]' % self.program.pid, 'kill')
+        self.assertEqual(self.program.wait(3), 0)
+        self.assertEqual(SWAY.paste(), '-6')
+
+
+if __name__ == '__main__':
+    missing = missing_prerequisites()
+    if missing:
+        print('skipped, missing: ' + ', '.join(missing))
+        sys.exit(SKIP)
+    unittest.main(verbosity=2)

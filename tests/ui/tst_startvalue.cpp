@@ -1,0 +1,66 @@
+// The start value that comes after the show: which clipboard changes are read, and when none is.
+#include "ui/startvalue.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QShowEvent>
+#include <QtTest>
+
+using namespace orlet;
+
+class TestStartValue : public QObject {
+    Q_OBJECT
+private slots:
+    void firstTextOnly_data();
+    void firstTextOnly();
+};
+
+void TestStartValue::firstTextOnly_data()
+{
+    // Steps, in order: "text:T" another program puts T on the clipboard, "empty" it clears it,
+    // "user" the user changes the value, "late" the wait has passed, "hide" the window is hidden
+    // (on the way out). Then the texts read.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("read");
+    QTest::newRow("the text that arrives") << QStringList {"text:-5"} << QStringList {"-5"};
+    QTest::newRow("a later change does nothing") << QStringList {"text:1", "text:2"} << QStringList {"1"};
+    QTest::newRow("no text is no news") << QStringList {"empty", "text:3"} << QStringList {"3"};
+    QTest::newRow("the user's value stays") << QStringList {"user", "text:4"} << QStringList {};
+    QTest::newRow("too late") << QStringList {"late", "text:6"} << QStringList {};
+    QTest::newRow("the window is going") << QStringList {"hide", "text:7"} << QStringList {};
+}
+
+void TestStartValue::firstTextOnly()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, read);
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QObject owner;
+    QStringList texts;
+    constexpr int WaitMs = 200;
+    QPointer<LateStartValue> late = new LateStartValue(
+        &owner, [&texts, clipboard] { texts << clipboard->text(); }, WaitMs);
+    for (const QString& step : steps) {
+        if (step.startsWith(QLatin1String("text:")))
+            clipboard->setText(step.mid(5));
+        else if (step == QLatin1String("empty"))
+            clipboard->clear();
+        else if (step == QLatin1String("user") && late)
+            late->userChangedValue();
+        else if (step == QLatin1String("late"))
+            QTest::qWait(3 * WaitMs);
+        else if (step == QLatin1String("hide")) {
+            QHideEvent hidden;
+            QCoreApplication::sendEvent(&owner, &hidden);
+        }
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(texts, read);
+    // Whatever happened, the watch is gone once the wait is over.
+    QTRY_VERIFY_WITH_TIMEOUT(late.isNull(), 3 * WaitMs);
+}
+
+QTEST_MAIN(TestStartValue)
+#include "tst_startvalue.moc"
