@@ -55,7 +55,6 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void UpdateDisplay();
@@ -81,7 +80,6 @@ private:
     bool FUpdatingNibbles = false;
     ClickPlayer* FClick = nullptr;
     char FDecimalSeparator = '.';
-    bool shown_ = false;
 };
 
 } // namespace orlet
