@@ -29,12 +29,14 @@ namespace {
 
 constexpr qsizetype kHead = 64;      // samples compared to find an onset (1.5 ms)
 constexpr int kTolerance = 2;        // in LSB; the path is bit-exact, this is only slack
-constexpr int kPhaseGapMs = 300;     // silence that separates one played sequence from the next
 constexpr int kUnderrunMs = 100;     // silence inside one click that is put down to underruns
 constexpr qint64 kCutLatencyMs = 20; // from play() to the first sample of the click it starts
 constexpr qint64 kStartUpMs = 300;   // the start-up click may wait this long for the server
 constexpr int kCutAfterMs = 8;       // a second play this soon cuts the first click short
 constexpr int kCutPairs = 5;
+
+// The sequences played, in order; each ends with a pause longer than the click.
+enum Sequence { StartUp, Spaced, Apart30, Burst, OneEvent, FirstCut, AfterIdle = FirstCut + kCutPairs };
 
 qint64 nowNs()
 {
@@ -123,10 +125,11 @@ std::pair<qsizetype, qsizetype> follow(const QVector<qint16>& rec, qsizetype at,
 }
 
 struct Onset {
-    qsizetype at; // sample index in the recording
-    bool whole;   // the click plays to its end
-    bool clean;   // what plays is the click from its start, up to its end or the next onset
-                  // (underrun gaps aside)
+    qsizetype at;   // sample index in the recording
+    qint64 arrived; // clock time when it was first seen in the recording
+    bool whole;     // the click plays to its end
+    bool clean;     // what plays is the click from its start, up to its end or the next onset
+                    // (underrun gaps aside)
 };
 
 // The child dies with the test, even when the test is killed on a timeout.
@@ -160,7 +163,7 @@ private:
     void stopTiming();
     void record();
     QVector<Onset> findOnsets(const QString& raw) const;
-    std::pair<qint64, qint64> latencyMs(int phase, int k) const;
+    qint64 arrival(qsizetype at) const;
     void stop(QProcess& process);
 
     QTemporaryDir dir_;
@@ -168,8 +171,8 @@ private:
     QProcess recorder_;
     int rate_ = 0;
     QVector<qint16> click_;
-    qsizetype lead_ = 0; // leading silent samples of the click
-    QVector<QVector<Onset>> phases_;
+    qsizetype lead_ = 0;             // leading silent samples of the click
+    QVector<QVector<Onset>> phases_; // per sequence, the clicks heard
     QVector<QVector<qint64>> plays_; // per sequence, when each play() was called
     long idleWakeUps_ = -1;
 
@@ -285,8 +288,7 @@ void TestClickRecording::stop(QProcess& process)
     }
 }
 
-// The sequences: each ends with a pause longer than kPhaseGapMs, and plays() keeps when each
-// play() of each sequence was called.
+// The sequences, in the order of Sequence; plays_ keeps when each play() was called.
 void TestClickRecording::record()
 {
     const auto play = [&](orlet::ClickPlayer& player) {
@@ -371,27 +373,20 @@ QVector<Onset> TestClickRecording::findOnsets(const QString& raw) const
         const qsizetype next = k + 1 < starts.size() ? starts[k + 1] : rec.size();
         const auto [heard, stop] = follow(rec, at, std::min(next, at + click_.size() + slack), click_);
         const bool whole = heard == click_.size();
-        onsets.append({starts[k], whole, whole || stop == next});
+        onsets.append({starts[k], arrival(starts[k]), whole, whole || stop == next});
     }
     return onsets;
 }
 
-// From the k-th play() of a sequence to the first sample of the k-th click heard in it: when the
-// sink mixed it, as far as the arrivals tell, and when it had surely been mixed (it had arrived).
-std::pair<qint64, qint64> TestClickRecording::latencyMs(int phase, int k) const
+// When sample `at` was first seen in the recording: late by the recorder's delivery (a few ms),
+// never early.
+qint64 TestClickRecording::arrival(qsizetype at) const
 {
-    const qsizetype at = phases_[phase][k].at;
-    const qint64 mixed = startNs_ + at * 1'000'000'000 / rate_;
-    qint64 arrived = std::numeric_limits<qint64>::max();
     for (const auto& [when, samples] : arrivals_) {
-        if (samples > at) {
-            arrived = when;
-            break;
-        }
+        if (samples > at)
+            return when;
     }
-    const qint64 play = plays_[phase][k];
-    return {(mixed - play) / 1'000'000,
-            arrived == std::numeric_limits<qint64>::max() ? arrived : (arrived - play) / 1'000'000};
+    return std::numeric_limits<qint64>::max();
 }
 
 void TestClickRecording::initTestCase()
@@ -412,18 +407,19 @@ void TestClickRecording::initTestCase()
     if (QTest::currentTestFailed())
         return;
 
-    const qsizetype gap = qsizetype(rate_) * kPhaseGapMs / 1000;
+    // A click belongs to the sequence whose first play() came last before it was heard.
+    phases_.resize(plays_.size());
     for (const Onset& onset : findOnsets(raw_)) {
-        if (phases_.isEmpty() || onset.at - phases_.last().last().at > gap)
-            phases_.append(QVector<Onset>());
-        phases_.last().append(onset);
+        qsizetype s = plays_.size() - 1;
+        while (s > 0 && plays_[s].first() > onset.arrived)
+            --s;
+        phases_[s].append(onset);
     }
     QStringList seen;
     for (const auto& phase : std::as_const(phases_))
         seen << QString::number(phase.size());
-    qInfo("onsets per sequence: %s (1, 5, 10, up to 15, 1, then %d pairs, 1 expected)",
+    qInfo("clicks heard per sequence: %s (1, 5, 10, up to 15, 1, then %d pairs, 1 expected)",
           qPrintable(seen.join(u' ')), kCutPairs);
-    QCOMPARE(phases_.size(), plays_.size());
 }
 
 void TestClickRecording::cleanupTestCase()
@@ -440,9 +436,9 @@ void TestClickRecording::startUpClickIsHeard()
 {
     // The first refresh comes with the window, before the sound server is open; its click
     // waits for the server, but not for long.
-    QCOMPARE(phases_[0].size(), 1);
-    QVERIFY(phases_[0][0].whole);
-    const qint64 latency = latencyMs(0, 0).second;
+    QCOMPARE(phases_[StartUp].size(), 1);
+    QVERIFY(phases_[StartUp][0].whole);
+    const qint64 latency = (phases_[StartUp][0].arrived - plays_[StartUp][0]) / 1'000'000;
     qInfo("start-up click: %lld ms after the player was made", latency);
     QVERIFY2(latency <= kStartUpMs, qPrintable(QStringLiteral("%1 ms").arg(latency)));
 }
@@ -450,8 +446,8 @@ void TestClickRecording::startUpClickIsHeard()
 void TestClickRecording::everyPlayIsHeard()
 {
     // Restarted clicks that are not heard are what a stream torn down per click does.
-    QCOMPARE(phases_[1].size(), 5);  // 150 ms apart
-    QCOMPARE(phases_[2].size(), 10); // 30 ms apart, longer than the click
+    QCOMPARE(phases_[Spaced].size(), 5);   // 150 ms apart
+    QCOMPARE(phases_[Apart30].size(), 10); // 30 ms apart, longer than the click
     for (const auto& phase : std::as_const(phases_)) {
         for (const Onset& onset : phase)
             QVERIFY2(onset.clean, "a click was mixed with other sound or began elsewhere than its start");
@@ -460,7 +456,9 @@ void TestClickRecording::everyPlayIsHeard()
 
 void TestClickRecording::clicksApartPlayWhole()
 {
-    for (int p : {0, 1, 2, 4, int(phases_.size()) - 1}) {
+    // 30 ms apart is not enough: when the stream is written decides where a click lands, so two
+    // of those clicks may start closer than the click lasts.
+    for (int p : {StartUp, Spaced, OneEvent, AfterIdle}) {
         for (const Onset& onset : std::as_const(phases_[p]))
             QVERIFY2(onset.whole, qPrintable(QStringLiteral("sequence %1: a click was cut").arg(p)));
     }
@@ -470,7 +468,7 @@ void TestClickRecording::restartCutsTheClickShort()
 {
     // Plays 10 ms apart, faster than the click lasts: each onset restarts the click, none
     // waits for the one before to finish.
-    const auto& burst = phases_[3];
+    const auto& burst = phases_[Burst];
     QVERIFY2(burst.size() >= 2, "a burst of restarts was heard as one click");
     QVERIFY(burst.size() <= 15);
     int cut = 0;
@@ -484,7 +482,7 @@ void TestClickRecording::newClickCutsTheOldAtOnce()
 {
     // A second play while the first click sounds: the first stops where the second begins,
     // and the second plays whole from its start.
-    for (int p = 5; p < 5 + kCutPairs; ++p) {
+    for (int p = FirstCut; p < FirstCut + kCutPairs; ++p) {
         const auto& pair = phases_[p];
         QCOMPARE(pair.size(), 2);
         QVERIFY2(!pair[0].whole, "the first click played out before the second began");
@@ -497,34 +495,38 @@ void TestClickRecording::newClickCutsTheOldAtOnce()
 void TestClickRecording::clickStartsSoonAfterPlay()
 {
     // Every click that starts on a running stream: alone, cutting another, or cut itself, and
-    // the first after the stream was idle. Judged by when it had surely been mixed, an upper
-    // bound that the recorder's delivery adds a few milliseconds to.
+    // the first after the stream was idle, from the last play() before it was heard. Judged by
+    // when it had surely been mixed, an upper bound that the recorder's delivery adds a few
+    // milliseconds to.
     QStringList shown;
-    QVector<qint64> bounds;
-    for (int p = 1; p < phases_.size(); ++p) {
-        if (p == 2 || p == 3 || p == 4) // plays closer than the sink's blocks, or merged
+    qint64 worst = 0;
+    for (int p = Spaced; p <= AfterIdle; ++p) {
+        if (p == Apart30 || p == Burst || p == OneEvent) // plays closer than the sink's blocks, or merged
             continue;
-        QCOMPARE(phases_[p].size(), plays_[p].size());
-        for (int k = 0; k < plays_[p].size(); ++k) {
-            const auto [mixed, arrived] = latencyMs(p, k);
+        for (const Onset& onset : std::as_const(phases_[p])) {
+            const auto& plays = plays_[p];
+            const auto after = std::upper_bound(plays.begin(), plays.end(), onset.arrived);
+            QVERIFY2(after != plays.begin(), "a click heard before its play()");
+            const qint64 play = *(after - 1);
+            const qint64 mixed = (startNs_ + onset.at * 1'000'000'000 / rate_ - play) / 1'000'000;
+            const qint64 arrived = (onset.arrived - play) / 1'000'000;
             shown << QStringLiteral("%1..%2").arg(mixed).arg(arrived);
-            bounds.append(arrived);
+            worst = std::max(worst, arrived);
         }
     }
     qInfo("from play() to the click, ms (mixed about .. arrived): %s", qPrintable(shown.join(u' ')));
-    for (qint64 ms : std::as_const(bounds))
-        QVERIFY2(ms <= kCutLatencyMs, qPrintable(QStringLiteral("a click %1 ms after its play()").arg(ms)));
+    QVERIFY2(worst <= kCutLatencyMs, qPrintable(QStringLiteral("a click %1 ms after its play()").arg(worst)));
 }
 
-void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[4].size(), 1); }
+void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[OneEvent].size(), 1); }
 
 void TestClickRecording::idleStreamSleepsAndWakes()
 {
     // While clicks play the process wakes a few hundred times a second; once idle, hardly at all.
     QVERIFY2(idleWakeUps_ >= 0 && idleWakeUps_ < 30,
              qPrintable(QStringLiteral("%1 wake-ups in an idle second").arg(idleWakeUps_)));
-    QCOMPARE(phases_.last().size(), 1);
-    QVERIFY(phases_.last().first().whole);
+    QCOMPARE(phases_[AfterIdle].size(), 1);
+    QVERIFY(phases_[AfterIdle].first().whole);
 }
 
 void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
@@ -532,8 +534,9 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
     orlet::ClickPlayer player;
     player.play();
     spin(500);
-    // Killed while the stream is open and playing.
+    // Killed while the stream is open and a click plays.
     player.play();
+    spin(5);
     server_.kill();
     QVERIFY(server_.waitForFinished(3000));
     stop(recorder_);
@@ -564,7 +567,7 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
     const QVector<Onset> heard = findOnsets(raw_);
     QVERIFY2(!heard.isEmpty(), "no click after the server came back");
     qInfo("the click came back %lld ms after the server did; %lld of 30 heard",
-          (startNs_ + heard.first().at * 1'000'000'000 / rate_ - back) / 1'000'000, qint64(heard.size()));
+          (heard.first().arrived - back) / 1'000'000, qint64(heard.size()));
     for (const Onset& onset : heard)
         QVERIFY(onset.whole);
 }

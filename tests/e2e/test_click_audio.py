@@ -312,7 +312,6 @@ class ClickAudioTest(E2ETest):
         print('start to window: %.0f ms with no server, %.0f ms with one that never answers'
               % (plain_up * 1000, up * 1000))
         self.assertLessEqual(up, BOUND * plain_up, 'the start waited on the server')
-        self.assertTrue(e2e.poll(lambda: mute.held, 5), 'the program never called the server')
 
         # The window answers: a bit box changes the value (a refresh and its click), and Copy
         # reads it back.
@@ -322,6 +321,7 @@ class ClickAudioTest(E2ETest):
         answered = time.monotonic() - clicked
         print('bit box click to the value on the clipboard: %.0f ms' % (answered * 1000))
         self.assertLessEqual(answered, BOUND * ANSWER_S, 'the window waited on the server')
+        self.assertTrue(mute.held, 'the program never called the server: nothing was tested')
 
         # And it ends without waiting for the server either.
         closing = time.monotonic()
