@@ -44,7 +44,8 @@ public:
         api_ = pa_mainloop_get_api(loop_);
         bell_ = api_->io_new(api_, requests_.bell, PA_IO_EVENT_INPUT, onBell, this);
         // The start-up click was asked for before this thread ran; the server is opened at once
-        // in any case, so that it is heard while the window comes up.
+        // in any case, so that it is heard soon after the window comes up.
+        startedAt_ = ClickRequests::now();
         readRequests();
         if (!requests_.quitting() && !context_)
             connect();
@@ -115,7 +116,8 @@ private:
             return;
         seen_ = plays;
         pending_ = true;
-        pendingSince_ = requests_.lastPlay();
+        // One asked for before this thread ran could not play until now.
+        pendingSince_ = std::max(requests_.lastPlay(), startedAt_);
         serve();
     }
 
@@ -252,6 +254,7 @@ private:
     std::uint64_t seen_ = 0; // requests read so far
     bool pending_ = false;   // a click is asked for and not yet started
     std::int64_t pendingSince_ = 0;
+    std::int64_t startedAt_ = 0;
     int failures_ = 0; // in a row
     std::int64_t retryAt_ = 0;
 };

@@ -88,7 +88,11 @@ ClickPlayer::ClickPlayer(QObject* parent)
     if (samples.isEmpty())
         return;
     requests_ = std::make_shared<ClickRequests>(samples, rate);
-    if (requests_->bell < 0)
+}
+
+void ClickPlayer::open()
+{
+    if (!requests_ || requests_->bell < 0 || thread_.joinable())
         return;
     const QString dir = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);

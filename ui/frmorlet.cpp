@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLocale>
+#include <QTimer>
 
 namespace orlet {
 
@@ -90,6 +91,16 @@ bool TfrmOrlet::eventFilter(QObject* watched, QEvent* event)
             FormKeyDown(static_cast<QKeyEvent*>(event)->key());
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void TfrmOrlet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The audio device is opened once the window is up, never on the way to the first show.
+    if (!shown_) {
+        shown_ = true;
+        QTimer::singleShot(0, FClick, &ClickPlayer::open);
+    }
 }
 
 void TfrmOrlet::changeEvent(QEvent* event)

@@ -55,6 +55,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void UpdateDisplay();
@@ -80,6 +81,7 @@ private:
     bool FUpdatingNibbles = false;
     ClickPlayer* FClick = nullptr;
     char FDecimalSeparator = '.';
+    bool shown_ = false;
 };
 
 } // namespace orlet

@@ -297,11 +297,13 @@ void TestClickRecording::record()
     };
     const auto sequence = [&] { plays_.append(QVector<qint64>()); };
 
-    // As in the program: the player is made and the first refresh plays at once.
+    // As in the program: the player is made, the first refresh plays, and the window, once up,
+    // opens the player.
     sequence();
     plays_.last().append(nowNs());
     orlet::ClickPlayer player;
     player.play();
+    player.open();
     spin(600);
 
     sequence();
@@ -533,6 +535,7 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
 {
     orlet::ClickPlayer player;
     player.play();
+    player.open();
     spin(500);
     // Killed while the stream is open and a click plays.
     player.play();

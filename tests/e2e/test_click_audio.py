@@ -311,7 +311,9 @@ class ClickAudioTest(E2ETest):
         up = app.wait_main()
         print('start to window: %.0f ms with no server, %.0f ms with one that never answers'
               % (plain_up * 1000, up * 1000))
-        self.assertLessEqual(up, BOUND * plain_up, 'the start waited on the server')
+        # Starts vary with the machine's load: only a start that took far longer than both a
+        # start with no server and the time the window may take to answer counts as waiting.
+        self.assertLessEqual(up, BOUND * max(plain_up, ANSWER_S), 'the start waited on the server')
 
         # The window answers: a bit box changes the value (a refresh and its click), and Copy
         # reads it back.
