@@ -525,6 +525,7 @@ void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[OneEve
 void TestClickRecording::idleStreamSleepsAndWakes()
 {
     // While clicks play the process wakes a few hundred times a second; once idle, hardly at all.
+    qInfo("%ld wake-ups in an idle second", idleWakeUps_);
     QVERIFY2(idleWakeUps_ >= 0 && idleWakeUps_ < 30,
              qPrintable(QStringLiteral("%1 wake-ups in an idle second").arg(idleWakeUps_)));
     QCOMPARE(phases_[AfterIdle].size(), 1);
@@ -547,6 +548,7 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
     const long before = wakeUps();
     spin(2000);
     const long idle = wakeUps() - before;
+    qInfo("%ld wake-ups in 2 s with the server gone", idle);
     QVERIFY2(idle < 30, qPrintable(QStringLiteral("%1 wake-ups in 2 s with the server gone").arg(idle)));
 
     // Clicks while the server is gone are silent and cheap; once it is back, one of them brings
