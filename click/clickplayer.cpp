@@ -1,6 +1,6 @@
 #include "click/clickplayer.h"
 
-#include "click/clickoutput.h"
+#include "click/clickrequests.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <future>
 
 namespace orlet {
 
@@ -56,69 +57,77 @@ QByteArray readWave(const QByteArray& file, int& rate)
     return {};
 }
 
+// The audio thread: loads the module and runs the click until asked to quit. Beside the program
+// when built or installed in one folder, in lib/orlet when installed apart; the build tree's copy
+// serves programs built elsewhere in the tree (the tests).
+void runAudio(const std::shared_ptr<ClickRequests>& requests, const QStringList& paths)
+{
+    try {
+        for (const QString& path : paths) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary module(path);
+            if (auto run = reinterpret_cast<RunClick>(module.resolve(RunClickName))) {
+                run(*requests);
+                return;
+            }
+        }
+    } catch (...) {
+        // A click that cannot be played is not heard; nothing else depends on it.
+    }
+}
+
 } // namespace
 
 ClickPlayer::ClickPlayer(QObject* parent)
     : QObject(parent)
 {
     QFile file(QStringLiteral(":/click.wav"));
-    if (file.open(QIODevice::ReadOnly))
-        samples_ = readWave(file.readAll(), sampleRate_);
+    int rate = 0;
+    const QByteArray samples = file.open(QIODevice::ReadOnly) ? readWave(file.readAll(), rate) : QByteArray();
+    if (samples.isEmpty())
+        return;
+    requests_ = std::make_shared<ClickRequests>(samples, rate);
 }
-
-ClickPlayer::~ClickPlayer() = default;
 
 void ClickPlayer::open()
 {
-    // Only a flag: loading the audio module and talking to the sound server cost milliseconds,
-    // which the first click after the window is up can pay instead of the start-up.
-    opened_ = true;
+    if (!requests_ || requests_->bell < 0 || thread_.joinable())
+        return;
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);
+    const QStringList paths {dir + u'/' + name, dir + QStringLiteral("/../lib/orlet/") + name,
+                             QStringLiteral(ORLET_CLICK_MODULE_BUILT)};
+    std::packaged_task<void()> task([requests = requests_, paths] { runAudio(requests, paths); });
+    finished_ = task.get_future();
+    thread_ = std::thread(std::move(task));
+}
+
+ClickPlayer::~ClickPlayer()
+{
+    if (!thread_.joinable())
+        return;
+    requests_->quit();
+    // The thread closes its connection without waiting on the server, so it ends at once; should
+    // it still be stuck (in loading the module, say), it is left to end with the process rather
+    // than holding up the exit. It owns a share of everything it uses.
+    if (finished_.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready)
+        thread_.join();
+    else
+        thread_.detach();
 }
 
 void ClickPlayer::play()
 {
     ++starts_;
-    if (!opened_ || unavailable_)
+    // Plays within one event (a refresh and its nested one) give one click: the first is
+    // passed on at once and the rest are dropped until control is back in the event loop.
+    if (!requests_ || ringing_)
         return;
-    // The click is restarted once control is back in the event loop: plays within one event
-    // (a refresh and its nested one) then give one click, the last cutting the first short
-    // before any of it is heard, and play() never waits on the sound server.
-    if (!pending_) {
-        pending_ = true;
-        QMetaObject::invokeMethod(this, &ClickPlayer::restart, Qt::QueuedConnection);
-    }
-}
-
-void ClickPlayer::restart()
-{
-    pending_ = false;
-    if (!output_)
-        createOutput();
-    if (output_)
-        output_->restart();
-}
-
-void ClickPlayer::createOutput()
-{
-    unavailable_ = true;
-    if (samples_.isEmpty())
-        return;
-    // Beside the program when built or installed in one folder, in lib/orlet when installed apart;
-    // the build tree's copy serves programs built elsewhere in the tree (the tests).
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);
-    for (const QString& path : {dir + u'/' + name, dir + QStringLiteral("/../lib/orlet/") + name,
-                                QStringLiteral(ORLET_CLICK_MODULE_BUILT)}) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QLibrary module(path);
-        auto make = reinterpret_cast<MakeClickOutput>(module.resolve(MakeClickOutputName));
-        if (!make)
-            continue;
-        output_ = make(samples_, sampleRate_, this);
-        unavailable_ = output_ == nullptr;
-        return;
-    }
+    ringing_ = true;
+    requests_->play();
+    QMetaObject::invokeMethod(
+        this, [this] { ringing_ = false; }, Qt::QueuedConnection);
 }
 
 } // namespace orlet

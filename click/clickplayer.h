@@ -1,13 +1,17 @@
 #pragma once
-#include <QByteArray>
 #include <QObject>
 
+#include <future>
+#include <memory>
+#include <thread>
+
 namespace orlet {
-class ClickOutput;
+class ClickRequests;
 
 // The click: each play() starts it from its beginning, cutting one still playing short. The
-// audio module is loaded and the device opened on the first play after open() (which the window
-// calls once it is up); with no module or no device, play() is silent.
+// sound server is the business of an audio thread of the player's own, which open() starts: it
+// loads the audio module and plays what play() asks for; play() only hands the request over and
+// never waits. With no module or no server the click is silent.
 class ClickPlayer : public QObject {
     Q_OBJECT
 public:
@@ -15,22 +19,18 @@ public:
     ~ClickPlayer() override;
 
     void play();
-    // Allows the audio device to be opened; until then play() only counts.
+    // Starts the audio thread, which the window does once it is up: loading the sound libraries
+    // beside the start-up slowed it down. A click asked for before is played then.
     void open();
     // How many times play() was called: the seam tests count refreshes by.
     int starts() const { return starts_; }
 
 private:
-    void restart();
-    void createOutput();
-
     int starts_ = 0;
-    QByteArray samples_; // 16-bit mono PCM of the click
-    int sampleRate_ = 0;
-    bool opened_ = false;      // open() was called
-    bool unavailable_ = false; // no module or no device: stay silent for good
-    bool pending_ = false;     // a restart is queued
-    ClickOutput* output_ = nullptr;
+    bool ringing_ = false; // a click was asked for in the event being handled
+    std::shared_ptr<ClickRequests> requests_;
+    std::thread thread_;
+    std::future<void> finished_;
 };
 
 } // namespace orlet

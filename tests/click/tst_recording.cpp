@@ -1,7 +1,8 @@
 // Plays known sequences of clicks into a private sound server and counts the clicks that
 // reach its null sink, recorded from the sink's monitor. The null sink at the click's own
 // rate and unit volume passes samples through unchanged, so a click onset is found as an
-// exact copy of the click's first samples.
+// exact copy of the click's first samples. How much of the recording has arrived when ties
+// its samples to the clock that play() is timed on.
 #include "click/clickplayer.h"
 
 #include <QDir>
@@ -16,16 +17,33 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <limits>
 #include <sys/prctl.h>
+#include <thread>
 
 namespace {
 
-constexpr qsizetype kHead = 64;  // samples compared to find an onset (1.5 ms)
-constexpr int kTolerance = 2;    // in LSB; the path is bit-exact, this is only slack
-constexpr int kPhaseGapMs = 300; // silence that separates one played sequence from the next
-constexpr int kUnderrunMs = 100; // silence inside one click that is put down to underruns
+constexpr qsizetype kHead = 64;      // samples compared to find an onset (1.5 ms)
+constexpr int kTolerance = 2;        // in LSB; the path is bit-exact, this is only slack
+constexpr int kUnderrunMs = 100;     // silence inside one click that is put down to underruns
+constexpr qint64 kCutLatencyMs = 20; // from play() to the first sample of the click it starts
+constexpr qint64 kStartUpMs = 300;   // the start-up click may wait this long for the server
+constexpr int kCutAfterMs = 8;       // a second play this soon cuts the first click short
+constexpr int kCutPairs = 5;
+
+// The sequences played, in order; each ends with a pause longer than the click.
+enum Sequence { StartUp, Spaced, Apart30, Burst, OneEvent, FirstCut, AfterIdle = FirstCut + kCutPairs };
+
+qint64 nowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 // Runs the event loop for ms; unlike QTest::qWait it does not poll, so an idle process stays idle.
 void spin(int ms)
@@ -107,45 +125,12 @@ std::pair<qsizetype, qsizetype> follow(const QVector<qint16>& rec, qsizetype at,
 }
 
 struct Onset {
-    qsizetype at; // sample index in the recording
-    bool whole;   // the click plays to its end
-    bool clean;   // what plays is the click from its start, up to its end or the next onset
-                  // (underrun gaps aside)
+    qsizetype at;   // sample index in the recording
+    qint64 arrived; // clock time when it was first seen in the recording
+    bool whole;     // the click plays to its end
+    bool clean;     // what plays is the click from its start, up to its end or the next onset
+                    // (underrun gaps aside)
 };
-
-} // namespace
-
-class TestClickRecording : public QObject {
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void everyPlayIsHeard();
-    void clicksApartPlayWhole();
-    void restartCutsTheClickShort();
-    void playsInOneEventGiveOneClick();
-    void idleStreamSleepsAndWakes();
-
-private:
-    bool startServer();
-    bool startRecorder();
-    void record();
-    void findOnsets();
-    void stop(QProcess& process);
-
-    QTemporaryDir dir_;
-    QProcess server_;
-    QProcess recorder_;
-    int rate_ = 0;
-    QVector<qint16> click_;
-    qsizetype lead_ = 0; // leading silent samples of the click
-    QVector<QVector<Onset>> phases_;
-    int plays_ = 0;
-    long idleWakeUps_ = -1;
-};
-
-namespace {
 
 // The child dies with the test, even when the test is killed on a timeout.
 void dieWithParent(QProcess& process)
@@ -155,9 +140,54 @@ void dieWithParent(QProcess& process)
 
 } // namespace
 
+class TestClickRecording : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startUpClickIsHeard();
+    void everyPlayIsHeard();
+    void clicksApartPlayWhole();
+    void restartCutsTheClickShort();
+    void newClickCutsTheOldAtOnce();
+    void clickStartsSoonAfterPlay();
+    void playsInOneEventGiveOneClick();
+    void idleStreamSleepsAndWakes();
+    void lostServerLeavesNothingRunningAndComesBack();
+
+private:
+    bool startServer();
+    bool startRecorder(const QString& raw);
+    void startTiming();
+    void stopTiming();
+    void record();
+    QVector<Onset> findOnsets(const QString& raw) const;
+    qint64 arrival(qsizetype at) const;
+    void stop(QProcess& process);
+
+    QTemporaryDir dir_;
+    QProcess server_;
+    QProcess recorder_;
+    int rate_ = 0;
+    QVector<qint16> click_;
+    qsizetype lead_ = 0;             // leading silent samples of the click
+    QVector<QVector<Onset>> phases_; // per sequence, the clicks heard
+    QVector<QVector<qint64>> plays_; // per sequence, when each play() was called
+    long idleWakeUps_ = -1;
+
+    // How much of the recording had arrived when, while the recorder runs.
+    QString raw_;
+    std::vector<std::pair<qint64, qint64>> arrivals_; // (clock, samples in the file)
+    std::atomic<bool> polling_ {false};
+    std::thread poller_;
+    qint64 startNs_ = 0; // the clock time of the recording's first sample
+};
+
 bool TestClickRecording::startServer()
 {
     const QString socket = dir_.filePath(QStringLiteral("native"));
+    QFile::remove(socket); // left by a server that was killed
     QFile config(dir_.filePath(QStringLiteral("server.pa")));
     if (!config.open(QIODevice::WriteOnly))
         return false;
@@ -176,7 +206,7 @@ bool TestClickRecording::startServer()
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir_.filePath(QStringLiteral("runtime")));
     env.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.filePath(QStringLiteral("state")));
     server_.setProcessEnvironment(env);
-    server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")));
+    server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
     server_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
     dieWithParent(server_);
     server_.start(QStringLiteral("pulseaudio"),
@@ -194,25 +224,57 @@ bool TestClickRecording::startServer()
     return QFile::exists(socket);
 }
 
-bool TestClickRecording::startRecorder()
+bool TestClickRecording::startRecorder(const QString& raw)
 {
-    const QString raw = dir_.filePath(QStringLiteral("monitor.raw"));
-    recorder_.setStandardOutputFile(raw);
-    recorder_.setStandardErrorFile(dir_.filePath(QStringLiteral("recorder.log")));
+    raw_ = dir_.filePath(raw);
+    recorder_.setStandardOutputFile(raw_);
+    recorder_.setStandardErrorFile(dir_.filePath(QStringLiteral("recorder.log")), QIODevice::Append);
     dieWithParent(recorder_);
+    // Small fragments: the sink mixes in blocks no longer than its clients ask for, and a block
+    // is what the arrival times can be early by.
     recorder_.start(QStringLiteral("parec"),
                     {QStringLiteral("--device=clickrec.monitor"), QStringLiteral("--raw"),
                      QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(rate_),
-                     QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20")});
+                     QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=5")});
     if (!recorder_.waitForStarted(5000))
         return false;
     // The monitor streams silence as soon as the recorder is attached.
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(raw).size() < rate_ / 5 && recorder_.state() == QProcess::Running
+    while (QFileInfo(raw_).size() < rate_ / 5 && recorder_.state() == QProcess::Running
            && waited.elapsed() < 10000)
         QTest::qSleep(20);
-    return QFileInfo(raw).size() >= rate_ / 5;
+    arrivals_.clear();
+    startTiming();
+    return QFileInfo(raw_).size() >= rate_ / 5;
+}
+
+// Notes how much of the recording has arrived, every 2 ms, until stopTiming().
+void TestClickRecording::startTiming()
+{
+    polling_ = true;
+    poller_ = std::thread([this] {
+        while (polling_) {
+            const qint64 at = nowNs();
+            arrivals_.emplace_back(at, QFileInfo(raw_).size() / 2);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+}
+
+// Fixes the recording's start on the clock: each sample arrives after the sink mixed it, so the
+// latest start that every arrival allows. Mixing ahead of time makes it early by up to one block.
+void TestClickRecording::stopTiming()
+{
+    if (poller_.joinable()) {
+        polling_ = false;
+        poller_.join();
+    }
+    startNs_ = std::numeric_limits<qint64>::max();
+    for (const auto& [at, samples] : arrivals_) {
+        if (samples > 0)
+            startNs_ = std::min(startNs_, at - samples * 1'000'000'000 / rate_);
+    }
 }
 
 void TestClickRecording::stop(QProcess& process)
@@ -226,49 +288,77 @@ void TestClickRecording::stop(QProcess& process)
     }
 }
 
-// The sequences: each phase ends with a pause longer than kPhaseGapMs.
+// The sequences, in the order of Sequence; plays_ keeps when each play() was called.
 void TestClickRecording::record()
 {
-    orlet::ClickPlayer player;
-    player.play(); // before open(): counted, never heard
-    player.open();
-    const auto play = [&] {
+    const auto play = [&](orlet::ClickPlayer& player) {
+        plays_.last().append(nowNs());
         player.play();
-        ++plays_;
     };
+    const auto sequence = [&] { plays_.append(QVector<qint64>()); };
 
+    // As in the program: the player is made, the first refresh plays, and the window, once up,
+    // opens the player.
+    sequence();
+    plays_.last().append(nowNs());
+    orlet::ClickPlayer player;
+    player.play();
+    player.open();
+    spin(600);
+
+    sequence();
     for (int i = 0; i < 5; ++i) {
-        play();
+        play(player);
         spin(150);
     }
     spin(400);
+    sequence();
     for (int i = 0; i < 10; ++i) {
-        play();
+        play(player);
         spin(30);
     }
     spin(500);
+    sequence();
     for (int i = 0; i < 15; ++i) {
-        play();
+        play(player);
         spin(10);
     }
     spin(500);
-    play();
-    play(); // one event: a refresh and its nested one
-    // The stream pauses after a second of silence.
+    sequence();
+    play(player);
+    play(player); // one event: a refresh and its nested one
+    spin(500);
+    for (int i = 0; i < kCutPairs; ++i) {
+        sequence();
+        play(player);
+        spin(kCutAfterMs);
+        play(player);
+        spin(400);
+    }
+    // Timing the arrivals wakes the process: it pauses while the stream is left idle, which
+    // it is a second after the last click.
+    stopTiming();
     spin(2500);
     const long before = wakeUps();
     spin(1000);
     idleWakeUps_ = wakeUps() - before;
-    play();
+    startTiming();
+    sequence();
+    play(player);
     spin(500);
-    QCOMPARE(player.starts(), plays_ + 1);
+    stopTiming();
+    int plays = 0;
+    for (const auto& times : std::as_const(plays_))
+        plays += times.size();
+    QCOMPARE(player.starts(), plays);
 }
 
-void TestClickRecording::findOnsets()
+QVector<Onset> TestClickRecording::findOnsets(const QString& raw) const
 {
-    QFile raw(dir_.filePath(QStringLiteral("monitor.raw")));
-    QVERIFY(raw.open(QIODevice::ReadOnly));
-    const QVector<qint16> rec = toSamples(raw.readAll());
+    QFile file(raw);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QVector<qint16> rec = toSamples(file.readAll());
     const QVector<qint16> head = click_.mid(lead_, kHead);
     const qsizetype slack = qsizetype(rate_) * kUnderrunMs / 1000;
     QVector<qsizetype> starts;
@@ -279,17 +369,26 @@ void TestClickRecording::findOnsets()
             i += kHead - 1;
         }
     }
-    const qsizetype gap = qsizetype(rate_) * kPhaseGapMs / 1000;
+    QVector<Onset> onsets;
     for (qsizetype k = 0; k < starts.size(); ++k) {
         const qsizetype at = std::max<qsizetype>(starts[k], 0);
         const qsizetype next = k + 1 < starts.size() ? starts[k + 1] : rec.size();
         const auto [heard, stop] = follow(rec, at, std::min(next, at + click_.size() + slack), click_);
         const bool whole = heard == click_.size();
-        const Onset onset {starts[k], whole, whole || stop == next};
-        if (phases_.isEmpty() || starts[k] - phases_.last().last().at > gap)
-            phases_.append(QVector<Onset>());
-        phases_.last().append(onset);
+        onsets.append({starts[k], arrival(starts[k]), whole, whole || stop == next});
     }
+    return onsets;
+}
+
+// When sample `at` was first seen in the recording: late by the recorder's delivery (a few ms),
+// never early.
+qint64 TestClickRecording::arrival(qsizetype at) const
+{
+    for (const auto& [when, samples] : arrivals_) {
+        if (samples > at)
+            return when;
+    }
+    return std::numeric_limits<qint64>::max();
 }
 
 void TestClickRecording::initTestCase()
@@ -304,32 +403,53 @@ void TestClickRecording::initTestCase()
     QVERIFY2(click_.size() - lead_ >= kHead, "the click is too short to be told from silence");
 
     QVERIFY2(startServer(), "the sound server did not start; see server.log");
-    QVERIFY2(startRecorder(), "the recorder did not start");
+    QVERIFY2(startRecorder(QStringLiteral("monitor.raw")), "the recorder did not start");
     record();
     stop(recorder_);
     if (QTest::currentTestFailed())
         return;
-    findOnsets();
 
+    // A click belongs to the sequence whose first play() came last before it was heard.
+    phases_.resize(plays_.size());
+    for (const Onset& onset : findOnsets(raw_)) {
+        qsizetype s = plays_.size() - 1;
+        while (s > 0 && plays_[s].first() > onset.arrived)
+            --s;
+        phases_[s].append(onset);
+    }
     QStringList seen;
     for (const auto& phase : std::as_const(phases_))
         seen << QString::number(phase.size());
-    qInfo("onsets per sequence: %s (sequences of 5, 10, up to 15, 1, 1 expected)",
-          qPrintable(seen.join(u' ')));
-    QCOMPARE(phases_.size(), 5);
+    qInfo("clicks heard per sequence: %s (1, 5, 10, up to 15, 1, then %d pairs, 1 expected)",
+          qPrintable(seen.join(u' ')), kCutPairs);
 }
 
 void TestClickRecording::cleanupTestCase()
 {
+    if (poller_.joinable()) {
+        polling_ = false;
+        poller_.join();
+    }
     stop(recorder_);
     stop(server_);
+}
+
+void TestClickRecording::startUpClickIsHeard()
+{
+    // The first refresh comes with the window, before the sound server is open; its click
+    // waits for the server, but not for long.
+    QCOMPARE(phases_[StartUp].size(), 1);
+    QVERIFY(phases_[StartUp][0].whole);
+    const qint64 latency = (phases_[StartUp][0].arrived - plays_[StartUp][0]) / 1'000'000;
+    qInfo("start-up click: %lld ms after the player was made", latency);
+    QVERIFY2(latency <= kStartUpMs, qPrintable(QStringLiteral("%1 ms").arg(latency)));
 }
 
 void TestClickRecording::everyPlayIsHeard()
 {
     // Restarted clicks that are not heard are what a stream torn down per click does.
-    QCOMPARE(phases_[0].size(), 5);  // 150 ms apart
-    QCOMPARE(phases_[1].size(), 10); // 30 ms apart, longer than the click
+    QCOMPARE(phases_[Spaced].size(), 5);   // 150 ms apart
+    QCOMPARE(phases_[Apart30].size(), 10); // 30 ms apart, longer than the click
     for (const auto& phase : std::as_const(phases_)) {
         for (const Onset& onset : phase)
             QVERIFY2(onset.clean, "a click was mixed with other sound or began elsewhere than its start");
@@ -338,9 +458,9 @@ void TestClickRecording::everyPlayIsHeard()
 
 void TestClickRecording::clicksApartPlayWhole()
 {
-    // 30 ms apart is not enough: the stream is written in chunks of 10 to 15 ms, so two of
-    // those clicks may start closer than the click lasts.
-    for (int p : {0, 3, 4}) {
+    // 30 ms apart is not enough: when the stream is written decides where a click lands, so two
+    // of those clicks may start closer than the click lasts.
+    for (int p : {StartUp, Spaced, OneEvent, AfterIdle}) {
         for (const Onset& onset : std::as_const(phases_[p]))
             QVERIFY2(onset.whole, qPrintable(QStringLiteral("sequence %1: a click was cut").arg(p)));
     }
@@ -350,7 +470,7 @@ void TestClickRecording::restartCutsTheClickShort()
 {
     // Plays 10 ms apart, faster than the click lasts: each onset restarts the click, none
     // waits for the one before to finish.
-    const auto& burst = phases_[2];
+    const auto& burst = phases_[Burst];
     QVERIFY2(burst.size() >= 2, "a burst of restarts was heard as one click");
     QVERIFY(burst.size() <= 15);
     int cut = 0;
@@ -360,15 +480,101 @@ void TestClickRecording::restartCutsTheClickShort()
     QVERIFY(burst.last().whole);
 }
 
-void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[3].size(), 1); }
+void TestClickRecording::newClickCutsTheOldAtOnce()
+{
+    // A second play while the first click sounds: the first stops where the second begins,
+    // and the second plays whole from its start.
+    for (int p = FirstCut; p < FirstCut + kCutPairs; ++p) {
+        const auto& pair = phases_[p];
+        QCOMPARE(pair.size(), 2);
+        QVERIFY2(!pair[0].whole, "the first click played out before the second began");
+        QVERIFY(pair[0].clean);
+        QVERIFY(pair[1].whole);
+        QVERIFY(pair[1].at - pair[0].at < click_.size());
+    }
+}
+
+void TestClickRecording::clickStartsSoonAfterPlay()
+{
+    // Every click that starts on a running stream: alone, cutting another, or cut itself, and
+    // the first after the stream was idle, from the last play() before it was heard. Judged by
+    // when it had surely been mixed, an upper bound that the recorder's delivery adds a few
+    // milliseconds to.
+    QStringList shown;
+    qint64 worst = 0;
+    for (int p = Spaced; p <= AfterIdle; ++p) {
+        if (p == Apart30 || p == Burst || p == OneEvent) // plays closer than the sink's blocks, or merged
+            continue;
+        for (const Onset& onset : std::as_const(phases_[p])) {
+            const auto& plays = plays_[p];
+            const auto after = std::upper_bound(plays.begin(), plays.end(), onset.arrived);
+            QVERIFY2(after != plays.begin(), "a click heard before its play()");
+            const qint64 play = *(after - 1);
+            const qint64 mixed = (startNs_ + onset.at * 1'000'000'000 / rate_ - play) / 1'000'000;
+            const qint64 arrived = (onset.arrived - play) / 1'000'000;
+            shown << QStringLiteral("%1..%2").arg(mixed).arg(arrived);
+            worst = std::max(worst, arrived);
+        }
+    }
+    qInfo("from play() to the click, ms (mixed about .. arrived): %s", qPrintable(shown.join(u' ')));
+    QVERIFY2(worst <= kCutLatencyMs, qPrintable(QStringLiteral("a click %1 ms after its play()").arg(worst)));
+}
+
+void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[OneEvent].size(), 1); }
 
 void TestClickRecording::idleStreamSleepsAndWakes()
 {
     // While clicks play the process wakes a few hundred times a second; once idle, hardly at all.
+    qInfo("%ld wake-ups in an idle second", idleWakeUps_);
     QVERIFY2(idleWakeUps_ >= 0 && idleWakeUps_ < 30,
              qPrintable(QStringLiteral("%1 wake-ups in an idle second").arg(idleWakeUps_)));
-    QCOMPARE(phases_[4].size(), 1);
-    QVERIFY(phases_[4].first().whole);
+    QCOMPARE(phases_[AfterIdle].size(), 1);
+    QVERIFY(phases_[AfterIdle].first().whole);
+}
+
+void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
+{
+    orlet::ClickPlayer player;
+    player.play();
+    player.open();
+    spin(500);
+    // Killed while the stream is open and a click plays.
+    player.play();
+    spin(5);
+    server_.kill();
+    QVERIFY(server_.waitForFinished(3000));
+    stop(recorder_);
+    spin(500);
+    const long before = wakeUps();
+    spin(2000);
+    const long idle = wakeUps() - before;
+    qInfo("%ld wake-ups in 2 s with the server gone", idle);
+    QVERIFY2(idle < 30, qPrintable(QStringLiteral("%1 wake-ups in 2 s with the server gone").arg(idle)));
+
+    // Clicks while the server is gone are silent and cheap; once it is back, one of them brings
+    // the click back, however long the player has waited between tries.
+    QElapsedTimer played;
+    played.start();
+    for (int i = 0; i < 5; ++i) {
+        player.play();
+        spin(50);
+    }
+    QVERIFY(played.elapsed() < 3 * 5 * 50);
+    QVERIFY2(startServer(), "the sound server did not start again; see server.log");
+    QVERIFY2(startRecorder(QStringLiteral("returned.raw")), "the recorder did not start");
+    const qint64 back = nowNs();
+    for (int i = 0; i < 30; ++i) {
+        player.play();
+        spin(300);
+    }
+    stopTiming();
+    stop(recorder_);
+    const QVector<Onset> heard = findOnsets(raw_);
+    QVERIFY2(!heard.isEmpty(), "no click after the server came back");
+    qInfo("the click came back %lld ms after the server did; %lld of 30 heard",
+          (heard.first().arrived - back) / 1'000'000, qint64(heard.size()));
+    for (const Onset& onset : heard)
+        QVERIFY(onset.whole);
 }
 
 QTEST_GUILESS_MAIN(TestClickRecording)

@@ -1,6 +1,8 @@
 """The click as it is heard: the real program plays into a private sound server whose null sink
-is recorded, and every user action must sound exactly as many clicks as it refreshes the window
-(a refresh and its nested refresh in one event are one click), each soon after the action.
+is recorded. The first refresh clicks while the window comes up, and every user action must sound
+exactly as many clicks as it refreshes the window (a refresh and its nested refresh in one event
+are one click), each soon after the action. A sound server that never answers must not hold up
+the window, its start or its exit.
 
 A null sink at the click's own rate, mono and unit volume passes samples through unchanged, so a
 click onset is an exact copy of the click's first samples in the recording."""
@@ -9,6 +11,7 @@ import ctypes
 import os
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -27,6 +30,9 @@ UNDERRUN_S = 0.1       # silence inside one click that is put down to underruns
 GAP_S = 0.3            # between two actions
 IDLE_S = 2.0           # long enough for the program to pause its idle stream (after 1 s)
 LATENCY_S = 0.25       # from an action to its click
+START_UP_S = 0.3       # from the window coming up to the start-up click, at the latest
+ANSWER_S = 1.0         # from a user action to the window's answer, with a server that never answers
+BOUND = 3              # a hang is told from slowness at this many times the goal
 
 
 def read_click():
@@ -158,17 +164,19 @@ class SoundServer:
             time.sleep(0.005)
 
     def finish(self):
-        """Stops recording; returns the samples and the clock time of sample 0."""
+        """Stops recording; returns the samples."""
         self._polling = False
         self._poller.join()
         stop(self.recorder)
         with open(self.raw, 'rb') as f:
-            rec = samples(f.read())
-        # The sink produces samples at its rate on the same monotonic clock, and each one arrives
-        # after it was produced: the latest start time that every observation allows. Samples
-        # that the null sink renders ahead make it early by at most one block (about 20 ms).
-        start = min(t - size / 2 / self.rate for t, size in self.polls if size > 0)
-        return rec, start
+            return samples(f.read())
+
+    def arrived(self, at):
+        """The clock time when sample `at` was first seen in the recording. It can be late by the
+        recorder's delivery (a few ms), never early: the time from the sample index and the
+        recording's start can be, by as much as the sink mixes ahead, and then a click is
+        counted before the action that made it."""
+        return next((t for t, size in self.polls if size // 2 > at), float('inf'))
 
     def close(self):
         if self._poller and self._polling:
@@ -181,14 +189,43 @@ class SoundServer:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+class MuteServer:
+    """A sound server's socket that accepts every connection and never says a word."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix='orlet-e2e-mute-')
+        path = os.path.join(self.dir, 'native')
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(path)
+        self.socket.listen(16)
+        self.address = 'unix:' + path
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+
+    def close(self):
+        self.socket.close()
+        for connection in self.held:
+            connection.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 class ClickAudioTest(E2ETest):
     def setUp(self):
         super().setUp()
         self.rate, self.click = read_click()
-        self.sound = SoundServer(self.rate)
-        self.addCleanup(self.sound.close)       # after tearDown has killed the program
+
+    def use_server(self, address):
+        """Points the programs started from here on at the sound server at `address`."""
         saved = self.x.env['PULSE_SERVER']
-        self.x.env['PULSE_SERVER'] = self.sound.address
+        self.x.env['PULSE_SERVER'] = address
         self.addCleanup(self.x.env.__setitem__, 'PULSE_SERVER', saved)
 
     def act(self, app, steps):
@@ -217,22 +254,31 @@ class ClickAudioTest(E2ETest):
              [('click', 'edtFloat'), ('key', 'ctrl+a'), ('type', 'abc'), ('key', 'Return')], 0),
             ('Escape in the float field', GAP_S, [('key', 'Escape')], 1),
         ]
+        self.sound = SoundServer(self.rate)
+        self.addCleanup(self.sound.close)       # after tearDown has killed the program
+        self.use_server(self.sound.address)
         self.x.set_clipboard(b'5')
         self.sound.record()
         app = self.start()
-        app.wait_main()
+        window_up = app.started + app.wait_main()
         began, committed = [], []     # per action: when its first and its last step began
         for name, quiet, steps, clicks in actions:
             time.sleep(quiet)
             began.append(time.monotonic())
             committed.append(self.act(app, steps))
         time.sleep(GAP_S)             # the last click reaches the recording
-        rec, start = self.sound.finish()
+        rec = self.sound.finish()
         self.assertIsNone(app.proc.poll(), 'the program ended during the test')
 
-        heard = [(start + at / self.rate, whole) for at, whole in onsets(rec, self.click, self.rate)]
-        before = [t for t, _ in heard if t < began[0]]
-        self.assertEqual(before, [], 'clicks heard before the first action')
+        heard = [(self.sound.arrived(at), whole) for at, whole in onsets(rec, self.click, self.rate)]
+        # The first refresh (with its nested one) clicks once, while the window comes up or soon
+        # after.
+        start_up = [(t, whole) for t, whole in heard if t < began[0]]
+        print('start-up clicks heard by, from the window coming up: %s'
+              % (', '.join('%.0f ms' % ((t - window_up) * 1000) for t, _ in start_up) or 'none'))
+        self.assertEqual(len(start_up), 1, 'clicks heard before the first action')
+        self.assertTrue(start_up[0][1], 'the start-up click was cut or garbled')
+        self.assertLessEqual(start_up[0][0], window_up + START_UP_S, 'the start-up click came late')
         counts, report = [], []
         for k, (name, _, _, _) in enumerate(actions):
             end = began[k + 1] if k + 1 < len(actions) else float('inf')
@@ -246,8 +292,44 @@ class ClickAudioTest(E2ETest):
                     self.assertGreaterEqual(latency, 0, 'a click before its action')
                     self.assertLessEqual(latency, LATENCY_S, 'click %.0f ms after the action' % (latency * 1000))
                     self.assertTrue(whole, 'a click that was cut or garbled')
-        print('clicks heard, with the time from the action to each onset:\n  ' + '\n  '.join(report))
+        print('clicks heard, with the time from the action until each was in the recording:\n  ' + '\n  '.join(report))
         self.assertEqual(counts, [(name, clicks) for name, _, _, clicks in actions])
+
+
+    def test_mute_server(self):
+        """A server that takes the connection and never answers."""
+        self.x.set_clipboard(b'5')
+        plain = self.start(name='no-server')
+        plain_up = plain.wait_main()
+        plain.stop()
+
+        mute = MuteServer()
+        self.addCleanup(mute.close)
+        self.use_server(mute.address)
+        self.x.set_clipboard(b'5')
+        app = self.start()
+        up = app.wait_main()
+        print('start to window: %.0f ms with no server, %.0f ms with one that never answers'
+              % (plain_up * 1000, up * 1000))
+        # Starts vary with the machine's load: only a start that took far longer than both a
+        # start with no server and the time the window may take to answer counts as waiting.
+        self.assertLessEqual(up, BOUND * max(plain_up, ANSWER_S), 'the start waited on the server')
+
+        # The window answers: a bit box changes the value (a refresh and its click), and Copy
+        # reads it back.
+        clicked = time.monotonic()
+        app.click('b0')
+        self.assertEqual(app.copy_value(), '4')
+        answered = time.monotonic() - clicked
+        print('bit box click to the value on the clipboard: %.0f ms' % (answered * 1000))
+        self.assertLessEqual(answered, BOUND * ANSWER_S, 'the window waited on the server')
+        self.assertTrue(mute.held, 'the program never called the server: nothing was tested')
+
+        # And it ends without waiting for the server either.
+        closing = time.monotonic()
+        e2e.send_close(self.x, app.main['window'])
+        self.assertEqual(app.wait_exit(BOUND * ANSWER_S), 0, 'the program did not end')
+        print('close to exit: %.0f ms' % ((time.monotonic() - closing) * 1000))
 
 
 def main():
