@@ -24,7 +24,7 @@
 
 namespace {
 
-// Room for the longest text, "-1.23456789012345E-38", with a minus sign to spare in front.
+// Room for the longest text, "-1.23456789012345E-38" (22 characters).
 struct Text {
     char chars[32];
     std::size_t size = 0;
@@ -129,8 +129,8 @@ struct Sweep {
     std::atomic<std::uint64_t> mismatches {0};
     std::mutex printing;
 
-    // Magnitudes are handed out in blocks as threads ask for them: the cost of a pattern varies
-    // with its exponent, and fixed shares left one thread running alone for the last part.
+    // Magnitudes are handed out in blocks as threads ask for them, so that every thread stays
+    // busy to the end however the cost differs from one range of exponents to another.
     static constexpr std::uint64_t BlockSize = 1 << 16;
 
     void Report(std::uint32_t bits, std::string_view text, std::string_view what)
@@ -158,7 +158,7 @@ struct Sweep {
             Report(bits, text, read ? "reads back as another value" : "does not read back");
     }
 
-    // The model, by far the slowest part, runs once per magnitude for both signs.
+    // The model, about a third of the time, runs once per magnitude and serves both signs.
     void CheckBothSigns(std::uint32_t magnitudeBits)
     {
         const Text positive = ModelText(magnitudeBits, separator);
