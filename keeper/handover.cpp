@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -221,8 +222,13 @@ void KeepClipboardAfterExit()
     close(input[0]);
     close(ready[1]);
     if (spawned == 0) {
+        // A keeper that ends before reading (it found no display) must not take us with it.
+        struct sigaction ignore = {}, previous = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGPIPE, &ignore, &previous);
         ssize_t written = write(input[1], text.constData(), static_cast<size_t>(text.size()));
         (void)written;
+        sigaction(SIGPIPE, &previous, nullptr);
     }
     close(input[1]);
     bool kept = false;

@@ -170,15 +170,41 @@ void TestValueAscii::roundTripSweep()
                  Hex(code));
     QCOMPARE(TwoLetterNameValues().size(), std::size_t {12});
 
-    // All 2^32 values under the exhaustive label; otherwise a prime stride, with the
+    // Value i is START + i * STRIDE (mod 2^32). ORLET_SWEEP=all takes all 2^32 values,
+    // ORLET_SWEEP=START:STRIDE:COUNT a slice of them; otherwise a prime stride, with the
     // twelve exceptions included by hand.
-    const bool all = qgetenv("ORLET_SWEEP") == "all";
-    const std::uint64_t count = all ? std::uint64_t {1} << 32 : 3000017;
-    const std::uint32_t stride = all ? 1 : 1429;
+    const QByteArray sweep = qgetenv("ORLET_SWEEP");
+    const bool all = sweep == "all";
+    std::uint32_t start = 0;
+    std::uint32_t stride = 1429;
+    std::uint64_t count = 3000017;
+    if (all) {
+        stride = 1;
+        count = std::uint64_t {1} << 32;
+    } else if (!sweep.isEmpty()) {
+        const QList<QByteArray> fields = sweep.split(':');
+        bool ok[3] = {};
+        if (fields.size() == 3) {
+            start = static_cast<std::uint32_t>(fields[0].toULongLong(&ok[0], 0));
+            stride = static_cast<std::uint32_t>(fields[1].toULongLong(&ok[1], 0));
+            count = fields[2].toULongLong(&ok[2], 0);
+        }
+        QVERIFY2(ok[0] && ok[1] && ok[2], "ORLET_SWEEP is all or START:STRIDE:COUNT");
+    }
+
+    // The first unexpected reading in each thread's share, compared once the threads are done:
+    // QtTest's checks belong to the test's own thread.
+    struct Miss {
+        bool found = false;
+        std::uint32_t value = 0;
+        std::uint32_t read = 0;
+    };
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<Miss> firstMiss(threads);
     std::atomic<unsigned> exceptionsSeen {0}; // one bit per exception value
     std::atomic<std::uint64_t> wrong {0};
     const auto exceptionValues = TwoLetterNameValues();
-    const auto check = [&](std::uint32_t value) {
+    const auto check = [&](std::uint32_t value, Miss& miss) {
         const std::uint32_t read
             = static_cast<std::uint32_t>(ParseAscii(FormatAscii(static_cast<std::int32_t>(value))));
         if (read == value)
@@ -190,23 +216,30 @@ void TestValueAscii::roundTripSweep()
             }
         }
         ++wrong;
+        if (!miss.found)
+            miss = {true, value, read};
     };
-    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;
     for (unsigned t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (std::uint64_t i = count * t / threads; i < count * (t + 1) / threads; ++i)
-                check(static_cast<std::uint32_t>(i * stride));
+                check(static_cast<std::uint32_t>(start + i * stride), firstMiss[t]);
         });
     }
     for (auto& worker : workers)
         worker.join();
-    for (const auto& [exception, code] : exceptionValues) {
-        Q_UNUSED(code);
-        if (!all)
-            check(exception);
+    if (!all) {
+        for (const auto& [exception, code] : exceptionValues) {
+            Q_UNUSED(code);
+            check(exception, firstMiss[0]);
+        }
     }
-    QCOMPARE(wrong.load(), std::uint64_t {0});
+    if (wrong != 0)
+        qWarning("%llu values do not read back", static_cast<unsigned long long>(wrong.load()));
+    for (const Miss& miss : firstMiss) {
+        if (miss.found)
+            QCOMPARE(Hex(miss.read), Hex(miss.value));
+    }
     QCOMPARE(exceptionsSeen.load(), 0xFFFu);
 }
 
