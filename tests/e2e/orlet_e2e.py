@@ -11,10 +11,12 @@ import os
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -564,6 +566,34 @@ def send_close(session, window):
     session.d.flush()
 
 
+class MuteServer:
+    """A sound server's socket that accepts every connection and never says a word."""
+
+    def __init__(self):
+        self.dir = tempfile.mkdtemp(prefix='orlet-e2e-mute-')
+        path = os.path.join(self.dir, 'native')
+        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.socket.bind(path)
+        self.socket.listen(16)
+        self.address = 'unix:' + path
+        self.held = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                connection, _ = self.socket.accept()
+            except OSError:
+                return
+            self.held.append(connection)
+
+    def close(self):
+        self.socket.close()
+        for connection in self.held:
+            connection.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
 # ---- Test base: one Xvfb per test module, programs and stray owners cleaned up after every test.
 
 SESSION = None
@@ -588,6 +618,23 @@ class E2ETest(unittest.TestCase):
         self.x.clear_clipboard()
         result = self._outcome.result
         self._problems = len(result.failures) + len(result.errors)
+
+    def error_box(self, app, timeout):
+        """Waits for the one error box and checks what X tells about it. Its text cannot be read
+        from outside; the screenshot saved here shows it."""
+        boxes = poll(app.boxes, timeout)
+        self.assertTrue(boxes, 'no error box; windows %r, exit code %r' % (app.windows(), app.proc.poll()))
+        self.assertEqual(len(boxes), 1, 'boxes: %r' % boxes)
+        box = boxes[0]
+        self.assertEqual(box['name'], 'Orlet')
+        kind = box['window'].get_full_property(self.x.atom('_NET_WM_WINDOW_TYPE'), Xatom.ATOM)
+        self.assertIn(self.x.atom('_NET_WM_WINDOW_TYPE_DIALOG'), list(kind.value) if kind else [])
+        return box
+
+    def press_ok(self, box):
+        # Return on the focused box is its OK; the pointer goes there too, for a focus that follows it.
+        self.x.xdotool('mousemove', box['x'] + box['w'] // 2, box['y'] + 5)
+        self.x.key('Return')
 
     def start(self, args=(), name=None):
         run = Orlet(self.x, args, name or self.id().rsplit('.', 1)[-1] + '-%d' % len(self.runs))

@@ -11,7 +11,6 @@ import ctypes
 import os
 import shutil
 import signal
-import socket
 import subprocess
 import sys
 import tempfile
@@ -189,34 +188,6 @@ class SoundServer:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
-class MuteServer:
-    """A sound server's socket that accepts every connection and never says a word."""
-
-    def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix='orlet-e2e-mute-')
-        path = os.path.join(self.dir, 'native')
-        self.socket = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.socket.bind(path)
-        self.socket.listen(16)
-        self.address = 'unix:' + path
-        self.held = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                connection, _ = self.socket.accept()
-            except OSError:
-                return
-            self.held.append(connection)
-
-    def close(self):
-        self.socket.close()
-        for connection in self.held:
-            connection.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
-
-
 class ClickAudioTest(E2ETest):
     def setUp(self):
         super().setUp()
@@ -303,7 +274,7 @@ class ClickAudioTest(E2ETest):
         plain_up = plain.wait_main()
         plain.stop()
 
-        mute = MuteServer()
+        mute = e2e.MuteServer()
         self.addCleanup(mute.close)
         self.use_server(mute.address)
         self.x.set_clipboard(b'5')

@@ -96,23 +96,6 @@ class HostileClipboardTest(E2ETest):
                 self.x.stop_owners()
                 self.x.clear_clipboard()
 
-    def error_box(self, app, timeout):
-        """Waits for the one error box and checks what X tells about it. Its text cannot be read
-        from outside; the screenshot saved here shows it."""
-        boxes = poll(app.boxes, timeout)
-        self.assertTrue(boxes, 'no error box; windows %r, exit code %r' % (app.windows(), app.proc.poll()))
-        self.assertEqual(len(boxes), 1, 'boxes: %r' % boxes)
-        box = boxes[0]
-        self.assertEqual(box['name'], 'Orlet')
-        kind = box['window'].get_full_property(self.x.atom('_NET_WM_WINDOW_TYPE'), e2e.Xatom.ATOM)
-        self.assertIn(self.x.atom('_NET_WM_WINDOW_TYPE_DIALOG'), list(kind.value) if kind else [])
-        return box
-
-    def press_ok(self, box):
-        # Return on the focused box is its OK; the pointer goes there too, for a focus that follows it.
-        self.x.xdotool('mousemove', box['x'] + box['w'] // 2, box['y'] + 5)
-        self.x.key('Return')
-
     def test_failing_owners_at_start(self):
         for name, make in FAILING_OWNERS:
             with self.subTest(name):
