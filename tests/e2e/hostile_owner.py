@@ -1,5 +1,7 @@
 """Clipboard owners that misbehave in one way each, named on the command line:
 
+  silent        lists text among its TARGETS and never delivers it, like a program that hangs
+                while holding the clipboard
   mute          answers nothing at all, not even TARGETS
   stop          stops itself (SIGSTOP) at the first request
   refuse        lists text, then refuses to convert it
@@ -95,6 +97,8 @@ def main(mode):
         prop = e.property or e.target
         if e.target == targets:
             e.requestor.change_property(prop, Xatom.ATOM, 32, offered)
+        elif mode == 'silent':
+            continue      # the text is announced and never delivered
         elif mode == 'refuse':
             prop = X.NONE
         elif mode == 'integer':

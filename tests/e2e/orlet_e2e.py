@@ -338,7 +338,7 @@ class XSession:
 
     def silent_owner(self):
         """An owner that lists text among its targets and never delivers it."""
-        return self._owner_script('silent_owner.py')
+        return self.hostile_owner('silent')
 
     def hostile_owner(self, mode):
         """An owner that misbehaves as hostile_owner.py's `mode` says."""
