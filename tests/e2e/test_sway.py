@@ -101,8 +101,13 @@ class Sway:
         self.runtime = os.path.join(self.dir, 'run')
         os.mkdir(self.runtime, 0o700)
         self.as_user = []
+        self.program = PROGRAM
         if os.getuid() == 0:
             os.chown(self.runtime, NOBODY, NOBODY)
+            # The build may lie in a folder the unprivileged user cannot enter (root's home).
+            self.program = os.path.join(self.dir, 'orlet')
+            shutil.copy(PROGRAM, self.program)
+            os.chmod(self.program, 0o755)
             self.as_user = ['/usr/bin/setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY,
                             '--clear-groups']
         config = os.path.join(self.dir, 'config')
@@ -224,7 +229,7 @@ class SwayTest(unittest.TestCase):
 
     def start(self):
         """Starts the program; returns its window's node once sway has mapped it."""
-        self.program = subprocess.Popen(SWAY.as_user + [PROGRAM], env=SWAY.env,
+        self.program = subprocess.Popen(SWAY.as_user + [SWAY.program], env=SWAY.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # setpriv execs the program, so the pid is the program's.
         node = wait_for(lambda: self._mapped(), 15, step=0.05)
