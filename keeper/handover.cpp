@@ -29,6 +29,16 @@ namespace {
 constexpr int ReadyWaitMs = 500;
 constexpr int ReleaseWaitMs = 300;
 
+// Runs the event loop while keepGoing() holds, for at most ms milliseconds: how Qt learns that it
+// lost the clipboard, and how a compositor fetches its copy from us.
+template <typename Condition> void ProcessEventsWhile(Condition keepGoing, int ms)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (keepGoing() && waited.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 QString KeeperPath()
 {
     const QString dir = QCoreApplication::applicationDirPath();
@@ -160,24 +170,22 @@ void KeepClipboardOnWayland()
     if (CompositorOffersDataControl()) {
         const pid_t pid = StartWlCopy(text);
         // Ours is cancelled once wl-copy owns the clipboard; a wl-copy that fails ends the wait.
-        QElapsedTimer waited;
-        waited.start();
         bool failed = pid < 0;
-        while (!failed && clipboard->ownsClipboard() && waited.elapsed() < TakeOverWaitMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            int status = 0;
-            failed
-                = waitpid(pid, &status, WNOHANG) == pid && !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        }
+        ProcessEventsWhile(
+            [&] {
+                int status = 0;
+                failed = failed
+                    || (waitpid(pid, &status, WNOHANG) == pid
+                        && !(WIFEXITED(status) && WEXITSTATUS(status) == 0));
+                return !failed && clipboard->ownsClipboard();
+            },
+            TakeOverWaitMs);
         if (!clipboard->ownsClipboard())
             return;
     }
     // Nobody can hold it after us: stay, window gone, while the compositor (or a clipboard manager)
     // fetches its copy.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < FetchWaitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ProcessEventsWhile([] { return true; }, FetchWaitMs);
 }
 
 } // namespace
@@ -244,10 +252,7 @@ void KeepClipboardAfterExit()
     // Qt hands what it owns to a clipboard manager when it shuts down and waits up to 5 s for it.
     // The keeper now owns the clipboard (a manager copies from it as from any owner): once Qt has
     // seen that, and has let go of the primary selection too, there is nothing left to hand over.
-    QElapsedTimer waited;
-    waited.start();
-    while (clipboard->ownsClipboard() && waited.elapsed() < ReleaseWaitMs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ProcessEventsWhile([clipboard] { return clipboard->ownsClipboard(); }, ReleaseWaitMs);
     if (clipboard->ownsSelection())
         clipboard->clear(QClipboard::Selection);
 }
