@@ -1,12 +1,15 @@
 // The hand-over of the clipboard to a keeper process when the program ends still owning it.
 #include "keeper/handover.h"
 
+#include "keeper/watchedtext.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 
 #include <csignal>
 #include <cstdint>
@@ -166,9 +169,10 @@ void KeepClipboardOnWayland()
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->ownsClipboard())
         return;
-    const QByteArray text = clipboard->text().toUtf8();
+    // Taken before our own read of the text below, which must not count as a fetch.
+    const QPointer<const WatchedText> watched = qobject_cast<const WatchedText*>(clipboard->mimeData());
     if (CompositorOffersDataControl()) {
-        const pid_t pid = StartWlCopy(text);
+        const pid_t pid = StartWlCopy(clipboard->text().toUtf8());
         // Ours is cancelled once wl-copy owns the clipboard; a wl-copy that fails ends the wait.
         bool failed = pid < 0;
         ProcessEventsWhile(
@@ -183,9 +187,11 @@ void KeepClipboardOnWayland()
         if (!clipboard->ownsClipboard())
             return;
     }
-    // Nobody can hold it after us: stay, window gone, while the compositor (or a clipboard manager)
-    // fetches its copy.
-    ProcessEventsWhile([] { return true; }, FetchWaitMs);
+    // Nobody can hold it after us: stay, window gone, until the compositor (or a clipboard manager)
+    // has fetched its copy, or another owner has taken the clipboard. A text that is not our own kind
+    // cannot tell whether it was fetched, so it gets the whole wait.
+    ProcessEventsWhile([&] { return clipboard->ownsClipboard() && (!watched || !watched->fetched()); },
+                       FetchWaitMs);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The value's exchange with other programs: plain text through the system clipboard.
 #include "ui/clipboard.h"
 
+#include "keeper/watchedtext.h"
 #include "shell/errorbox.h"
 #include "shell/selectionreader.h"
 #include "ui/codepage.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPointer>
 
 #include <chrono>
 
@@ -71,9 +73,13 @@ void TfrmOrlet::CopyToClipboard()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const QString text = QString::fromStdString(FormatSigned(FValue));
-    clipboard->setText(text); // replaces every format the clipboard held
+    // Replaces every format the clipboard held. The clipboard owns the data from here on.
+    const QPointer<WatchedText> data = new WatchedText(text);
+    clipboard->setMimeData(data);
     if (clipboard->text() != text)
         throw ClipboardError();
+    if (data)
+        data->watch();
 }
 
 // A clipboard that cannot be opened fails the one command: the box says so here, in the handler,

@@ -8,7 +8,7 @@ set(allowed_resources resources)
 set(allowed_shell value resources shell)
 set(allowed_click resources click)
 set(allowed_keeper keeper)
-set(allowed_ui value resources shell click ui)
+set(allowed_ui value resources shell click keeper ui)
 set(allowed_app value resources shell click keeper ui app)
 
 set(failures "")
