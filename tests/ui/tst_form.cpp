@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QToolTip>
 #include <QWindow>
@@ -541,6 +542,49 @@ private slots:
         QTest::mouseClick(form->btnExit, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("-5"));
         QVERIFY(!form->isVisible());
+    }
+
+    // Another program takes the clipboard the moment ours is set: the command fails with the box,
+    // the other program's text stays, Exit leaves the window open, and the next try works.
+    void copyOvertakenByAnotherProgram_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("btnCopy") << QStringLiteral("btnCopy");
+        QTest::newRow("btnExit") << QStringLiteral("btnExit");
+    }
+
+    void copyOvertakenByAnotherProgram()
+    {
+        QFETCH(QString, button);
+        start("-5");
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        auto overtake = std::make_shared<QMetaObject::Connection>();
+        *overtake = connect(clipboard, &QClipboard::dataChanged, this, [clipboard, overtake] {
+            disconnect(*overtake);
+            clipboard->setText("other");
+        });
+        QStringList boxes;
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, this, [&boxes] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+                    boxes << box->text();
+                    box->button(QMessageBox::Ok)->click();
+                }
+            }
+        });
+        closer.start(10);
+        auto* target = form->findChild<QAbstractButton*>(button);
+        QVERIFY(target);
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(boxes, QStringList {"Cannot open clipboard."});
+        QCOMPARE(clipboard->text(), QString("other"));
+        QVERIFY(form->isVisible());
+        expectViews(-5);
+
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(clipboard->text(), QString("-5"));
     }
 
     void closeByWindowSystemCopiesNothing()
