@@ -2,8 +2,12 @@
 private session bus, driven by keyboard through its RemoteDesktop interface. No process can keep
 the clipboard there; the desktop takes its own copy if the program stays long enough.
 
-Skips (exit 77) when mutter, dbus-daemon, wl-paste or python3-dbus is missing.
+Screenshots come from mutter's ScreenCast interface through PipeWire, as one raw frame.
+
+Skips (exit 77) when mutter, dbus-daemon, wl-paste or python3-dbus is missing; the screenshot test
+alone skips without PipeWire and GStreamer's tools.
 """
+import json
 import os
 import shutil
 import subprocess
@@ -12,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import OUT, PROGRAM, SKIP
+from orlet_e2e import OUT, PROGRAM, SKIP, centre, skin
 
 try:
     import dbus
@@ -21,6 +25,8 @@ except ImportError:
     HAVE_DBUS = False
 
 TOOLS = ('/usr/bin/mutter', '/usr/bin/dbus-daemon', '/usr/bin/wl-paste', '/usr/bin/timeout')
+SCREEN_TOOLS = ('/usr/bin/pipewire', '/usr/bin/wireplumber', '/usr/bin/pw-dump', '/usr/bin/gst-launch-1.0')
+SCREEN = (1280, 800)
 # evdev key codes
 TAB, SPACE, LEFT_SHIFT = 15, 57, 42
 
@@ -32,6 +38,37 @@ def missing_prerequisites():
     if not PROGRAM or not os.access(PROGRAM, os.X_OK):
         missing.append('the program (ORLET_PROGRAM)')
     return missing
+
+
+class Frame:
+    """One RGB frame of the whole monitor."""
+
+    def __init__(self, data):
+        width, height = SCREEN
+        if len(data) != width * height * 3:
+            raise AssertionError('a frame of %d bytes, not %dx%d RGB' % (len(data), width, height))
+        self.data = data
+
+    def row(self, y):
+        return self.data[3 * SCREEN[0] * y:3 * SCREEN[0] * (y + 1)]
+
+    def pixel(self, x, y):
+        at = 3 * (SCREEN[0] * y + x)
+        return tuple(self.data[at:at + 3])
+
+    def save(self, name):
+        with open(os.path.join(OUT, name), 'wb') as f:
+            f.write(b'P6 %d %d 255\n' % SCREEN + self.data)
+
+
+def changed_box(before, after):
+    """(left, top, right, bottom), exclusive, of the pixels that differ; None if none do."""
+    rows = [y for y in range(SCREEN[1]) if before.row(y) != after.row(y)]
+    if not rows:
+        return None
+    columns = [x for x in range(SCREEN[0])
+               if any(before.pixel(x, y) != after.pixel(x, y) for y in range(rows[0], rows[-1] + 1, 1))]
+    return columns[0], rows[0], columns[-1] + 1, rows[-1] + 1
 
 
 class Mutter:
@@ -47,9 +84,19 @@ class Mutter:
             stdout=subprocess.PIPE, stderr=self.log)
         address = self.bus_daemon.stdout.readline().decode().strip()
         self.env['DBUS_SESSION_BUS_ADDRESS'] = address
+        # PipeWire carries the screen cast that screenshots are taken from.
+        self.media = []
+        self.can_screenshot = all(os.access(tool, os.X_OK) for tool in SCREEN_TOOLS)
+        if self.can_screenshot:
+            self.media.append(subprocess.Popen(['/usr/bin/pipewire'], env=self.env, stdout=self.log,
+                                               stderr=self.log))
+            time.sleep(0.3)
+            self.media.append(subprocess.Popen(['/usr/bin/wireplumber'], env=self.env, stdout=self.log,
+                                               stderr=self.log))
         self.mutter = subprocess.Popen(
-            ['/usr/bin/mutter', '--headless', '--wayland', '--no-x11', '--virtual-monitor', '1280x800',
-             '--wayland-display=orlet-mutter'], env=self.env, stdout=self.log, stderr=self.log)
+            ['/usr/bin/mutter', '--headless', '--wayland', '--no-x11', '--virtual-monitor',
+             '%dx%d' % SCREEN, '--wayland-display=orlet-mutter'], env=self.env, stdout=self.log,
+            stderr=self.log)
         self.env.update(WAYLAND_DISPLAY='orlet-mutter', QT_QPA_PLATFORM='wayland')
         self.bus = dbus.bus.BusConnection(address)
         end = time.monotonic() + 20
@@ -75,13 +122,45 @@ class Mutter:
         if shift:
             self.session.NotifyKeyboardKeycode(LEFT_SHIFT, False)
 
+    def screenshot(self):
+        """The monitor as one frame of a screen cast: a function from (x, y) to (r, g, b)."""
+        cast = self.bus.get_object('org.gnome.Mutter.ScreenCast', '/org/gnome/Mutter/ScreenCast')
+        path = cast.CreateSession(dbus.Dictionary({}, signature='sv'),
+                                  dbus_interface='org.gnome.Mutter.ScreenCast')
+        session = dbus.Interface(self.bus.get_object('org.gnome.Mutter.ScreenCast', path),
+                                 'org.gnome.Mutter.ScreenCast.Session')
+        session.RecordMonitor('', dbus.Dictionary({}, signature='sv'))
+        session.Start()
+        try:
+            node = None
+            end = time.monotonic() + 10
+            while node is None and time.monotonic() < end:
+                time.sleep(0.1)
+                dump = subprocess.run(['/usr/bin/pw-dump'], env=self.env, capture_output=True,
+                                      timeout=10).stdout
+                for item in json.loads(dump or b'[]'):
+                    props = (item.get('info') or {}).get('props') or {}
+                    if props.get('node.name') == 'mutter' and props.get('media.class') == 'Stream/Output/Video':
+                        node = item['id']
+            if node is None:
+                raise AssertionError('mutter offered no screen cast stream; see mutter.log')
+            raw = os.path.join(self.runtime, 'frame.rgb')
+            subprocess.run(['/usr/bin/gst-launch-1.0', '-q', 'pipewiresrc', 'path=%d' % node, 'num-buffers=1',
+                            '!', 'videoconvert', '!', 'video/x-raw,format=RGB', '!', 'filesink',
+                            'location=' + raw], env=self.env, check=True, timeout=20,
+                           stdout=self.log, stderr=self.log)
+        finally:
+            session.Stop()
+        with open(raw, 'rb') as f:
+            return Frame(f.read())
+
     def paste(self):
         result = subprocess.run(['/usr/bin/timeout', '5', '/usr/bin/wl-paste', '-n'], env=self.env,
                                 capture_output=True, timeout=10)
         return result.stdout.decode() if result.returncode == 0 else None
 
     def stop(self):
-        for process in (self.mutter, self.bus_daemon):
+        for process in [self.mutter] + self.media + [self.bus_daemon]:
             if process.poll() is None:
                 process.terminate()
                 try:
@@ -135,6 +214,38 @@ class MutterTest(unittest.TestCase):
                         program.wait()
                 self.assertEqual(MUTTER.paste(), after)
 
+    def test_window_is_drawn_at_its_size_and_clear_outside_the_shape(self):
+        if not MUTTER.can_screenshot:
+            self.skipTest('no PipeWire or GStreamer tools for screenshots')
+        before = MUTTER.screenshot()
+        program = subprocess.Popen([PROGRAM], env=MUTTER.env, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+        try:
+            time.sleep(3)   # shown and drawn
+            after = MUTTER.screenshot()
+            after.save('mutter_window.ppm')
+        finally:
+            program.kill()
+            program.wait()
+        # mutter chooses the position: the desktop changed exactly over the skin's shape, so the
+        # two bounding boxes place the window.
+        changed = changed_box(before, after)
+        self.assertIsNotNone(changed, 'nothing was drawn')
+        picture = skin()
+        inside = [(x, y) for y in range(picture.height) for x in range(picture.width) if picture.inside(x, y)]
+        left = changed[0] - min(x for x, _ in inside)
+        top = changed[1] - min(y for _, y in inside)
+        self.assertEqual((changed[2] - left, changed[3] - top),
+                         (max(x for x, _ in inside) + 1, max(y for _, y in inside) + 1),
+                         'the drawn area is not the shape at its size')
+        # Every pixel of the window outside the shape shows the desktop as it was.
+        over = [(x, y) for y in range(picture.height) for x in range(picture.width)
+                if not picture.inside(x, y) and before.pixel(left + x, top + y) != after.pixel(left + x, top + y)]
+        self.assertEqual(over, [], 'drawn outside the shape (window at %d, %d)' % (left, top))
+        for control in ('edtHex', 'btnExit', 'edtBin'):
+            with self.subTest(control=control):
+                x, y = centre(control)
+                self.assertNotEqual(after.pixel(left + x, top + y), before.pixel(left + x, top + y))
 
 if __name__ == '__main__':
     missing = missing_prerequisites()
