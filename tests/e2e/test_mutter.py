@@ -188,7 +188,8 @@ def tearDownModule():
 
 class MutterTest(unittest.TestCase):
     def test_exit_leaves_the_value_and_the_next_start_reads_it(self):
-        # Each run: Not, then Exit, by keyboard from the first tab stop (Paste, Copy, Exit, Not).
+        # Each run: Not, Copy, then Exit, by keyboard from the first tab stop (Paste, Copy, Exit,
+        # Not); what Copy put on the clipboard is read while the program runs.
         # The first starts from an empty clipboard: -1 stays after it. The second starts with that
         # -1, which the desktop hands over only at the focus: 0 stays after it.
         for run, after in enumerate(('-1', '0')):
@@ -202,7 +203,14 @@ class MutterTest(unittest.TestCase):
                         time.sleep(0.15)
                     MUTTER.key(SPACE)                 # Not
                     time.sleep(0.15)
-                    MUTTER.key(TAB, shift=True)
+                    for _ in range(2):
+                        MUTTER.key(TAB, shift=True)
+                        time.sleep(0.15)
+                    MUTTER.key(SPACE)                 # Copy
+                    time.sleep(0.3)
+                    self.assertEqual(MUTTER.paste(), after)
+                    time.sleep(0.5)                   # the focus back from wl-paste's window
+                    MUTTER.key(TAB)
                     time.sleep(0.15)
                     MUTTER.key(SPACE)                 # Exit
                     pressed = time.monotonic()
