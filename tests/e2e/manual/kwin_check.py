@@ -166,6 +166,13 @@ class KWin:
                         and os.path.exists(os.path.join(self.runtime, 'orlet-kwin')), 20, 0.1):
             self.stop()
             raise RuntimeError('kwin did not start; see kwin.log')
+        try:
+            self._prepare()
+        except BaseException:
+            self.stop()
+            raise
+
+    def _prepare(self):
         time.sleep(1)
         script = os.path.join(self.dir, 'probe.js')
         with open(script, 'w') as f:
