@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <future>
 
 namespace orlet {
@@ -57,12 +58,12 @@ QByteArray readWave(const QByteArray& file, int& rate)
     return {};
 }
 
-// The audio thread: loads the module and runs the click until asked to quit. Beside the program
-// when built or installed in one folder, in lib/orlet when installed apart; the build tree's copy
-// serves programs built elsewhere in the tree (the tests).
+// The audio thread: loads the module and runs the click until asked to quit. A click that cannot
+// be played is not heard, and nothing else depends on it: the reason goes to the log.
 void runAudio(const std::shared_ptr<ClickRequests>& requests, const QStringList& paths)
 {
     try {
+        QString failure = QStringLiteral("not found");
         for (const QString& path : paths) {
             if (!QFileInfo::exists(path))
                 continue;
@@ -71,10 +72,29 @@ void runAudio(const std::shared_ptr<ClickRequests>& requests, const QStringList&
                 run(*requests);
                 return;
             }
+            failure = module.errorString();
         }
+        qWarning("Orlet: no click sound: audio module %s", qUtf8Printable(failure));
+    } catch (const std::exception& error) {
+        qWarning("Orlet: no click sound: %s", error.what());
     } catch (...) {
-        // A click that cannot be played is not heard; nothing else depends on it.
+        qWarning("Orlet: no click sound: the audio module failed");
     }
+}
+
+// Where the audio module may be: beside the program when built or installed in one folder, in
+// lib/orlet when installed apart. The build tree's copy serves programs built elsewhere in that
+// tree (the tests), and only them: an installed program must not load code from a folder that it
+// did not come from.
+QStringList ModulePaths()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);
+    QStringList paths {dir + u'/' + name, dir + QStringLiteral("/../lib/orlet/") + name};
+    const QString buildDir = QStringLiteral(ORLET_BUILD_DIR) + u'/';
+    if ((dir + u'/').startsWith(buildDir))
+        paths << QStringLiteral(ORLET_CLICK_MODULE_BUILT);
+    return paths;
 }
 
 } // namespace
@@ -94,11 +114,8 @@ void ClickPlayer::open()
 {
     if (!requests_ || requests_->bell < 0 || thread_.joinable())
         return;
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);
-    const QStringList paths {dir + u'/' + name, dir + QStringLiteral("/../lib/orlet/") + name,
-                             QStringLiteral(ORLET_CLICK_MODULE_BUILT)};
-    std::packaged_task<void()> task([requests = requests_, paths] { runAudio(requests, paths); });
+    std::packaged_task<void()> task(
+        [requests = requests_, paths = ModulePaths()] { runAudio(requests, paths); });
     finished_ = task.get_future();
     thread_ = std::thread(std::move(task));
 }
