@@ -3,7 +3,10 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace orlet {
 
@@ -19,7 +22,29 @@ LateStartValue::LateStartValue(QObject* parent, std::function<void()> read, int 
 
 bool LateStartValue::ClipboardComesWithFocus()
 {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    static const bool withFocus = [] {
+        const QString platform = QGuiApplication::platformName();
+        if (platform.startsWith(QLatin1String("wayland")))
+            return true;
+        // An X server run by a compositor lends its X clients the desktop's clipboard only while
+        // one of their windows has the focus.
+        return platform == QLatin1String("xcb") && OnXwayland();
+    }();
+    return withFocus;
+}
+
+bool LateStartValue::OnXwayland()
+{
+    static const bool xwayland = [] {
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+            return false;
+        // Xwayland names its outputs XWAYLAND0, XWAYLAND1...; Qt names its screens after them.
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        return std::any_of(screens.cbegin(), screens.cend(), [](const QScreen* screen) {
+            return screen->name().startsWith(QLatin1String("XWAYLAND"));
+        });
+    }();
+    return xwayland;
 }
 
 bool LateStartValue::eventFilter(QObject* watched, QEvent* event)
@@ -38,9 +63,12 @@ void LateStartValue::clipboardChanged(QClipboard::Mode mode)
     // Our own Copy is no news; neither is a clipboard without text.
     if (clipboard->ownsClipboard())
         return;
-    const QMimeData* data = clipboard->mimeData();
-    if (!data || !data->hasText())
-        return;
+    // On X11 Qt's own look at another owner's formats can wait 5 s: the read, bounded, decides.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const QMimeData* data = clipboard->mimeData();
+        if (!data || !data->hasText())
+            return;
+    }
     end();
     read_();
 }

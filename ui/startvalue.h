@@ -18,6 +18,8 @@ public:
 
     // The platform gives a window the clipboard only with the focus.
     static bool ClipboardComesWithFocus();
+    // The X server is a compositor's (Xwayland).
+    static bool OnXwayland();
 
     // The user changed the value: a text that arrives later must not replace it.
     void userChangedValue() { end(); }

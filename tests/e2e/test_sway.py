@@ -95,7 +95,7 @@ class VirtualPointer:
 
 
 class Sway:
-    def __init__(self):
+    def __init__(self, xwayland=False):
         self.dir = tempfile.mkdtemp(prefix='orlet-sway-')
         os.chmod(self.dir, 0o755)
         self.runtime = os.path.join(self.dir, 'run')
@@ -114,7 +114,7 @@ class Sway:
         with open(config, 'w') as f:
             f.write('output * bg #%02x%02x%02x solid_color\n' % BACKGROUND)
             f.write('output * resolution 1280x800\n')
-            f.write('xwayland disable\n')
+            f.write('xwayland %s\n' % ('enable' if xwayland else 'disable'))
         os.chmod(config, 0o644)
         self.env = {'PATH': '/usr/bin:/bin', 'HOME': self.runtime, 'XDG_RUNTIME_DIR': self.runtime,
                     'WLR_BACKENDS': 'headless', 'WLR_LIBINPUT_NO_DEVICES': '1',
