@@ -130,6 +130,22 @@ void TfrmOrlet::LoadFromClipboard()
     UpdateDisplay();
 }
 
+bool TfrmOrlet::LoadLateStartValue()
+{
+    // Read and refreshed as at start-up; a failure is shown as Paste shows it. A change that
+    // brings no text is not the one awaited.
+    try {
+        const std::string text = ReadClipboardText();
+        if (text.empty())
+            return false;
+        FValue = ParseInteger(text, 0);
+        UpdateDisplay();
+    } catch (const ClipboardError& error) {
+        ShowException(QString::fromUtf8(error.what()));
+    }
+    return true;
+}
+
 void TfrmOrlet::CopyToClipboard()
 {
     QClipboard* clipboard = QGuiApplication::clipboard();
@@ -179,8 +195,9 @@ void TfrmOrlet::btnExitClick()
     if (watch && watch->watching()) {
         QElapsedTimer waited;
         waited.start();
+        // Clicks wait meanwhile: a second Exit must not start over inside this one.
         while (!watch->asked() && waited.elapsed() < DesktopAsksWaitMs)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     }
     close();
 }

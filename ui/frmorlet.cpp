@@ -115,9 +115,8 @@ void TfrmOrlet::showEvent(QShowEvent* event)
         QTimer::singleShot(0, FClick, &ClickPlayer::open);
         if (LateStartValue::ClipboardComesWithFocus()) {
             // The start-up read found nothing there: the text comes with the focus, after the show.
-            // It is read as Paste reads it, its failure shown the same way.
             auto* late = new LateStartValue(
-                this, [this] { btnPasteClick(); }, LateStartValueWaitMs);
+                this, [this] { return LoadLateStartValue(); }, LateStartValueWaitMs);
             // Every change of the value rewrites the signed field.
             connect(edtDecSigned, &QLineEdit::textChanged, late, &LateStartValue::userChangedValue);
         }

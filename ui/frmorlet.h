@@ -70,6 +70,7 @@ private:
     void ReadFloat();
     void ReadString();
     void LoadFromClipboard();
+    bool LoadLateStartValue();
     void CopyToClipboard();
     void ReadDecimalSeparator();
     void FitFontToFields();

@@ -10,7 +10,7 @@
 
 namespace orlet {
 
-LateStartValue::LateStartValue(QObject* parent, std::function<void()> read, int waitMs)
+LateStartValue::LateStartValue(QObject* parent, std::function<bool()> read, int waitMs)
     : QObject(parent),
       read_(std::move(read))
 {
@@ -69,8 +69,11 @@ void LateStartValue::clipboardChanged(QClipboard::Mode mode)
         if (!data || !data->hasText())
             return;
     }
-    end();
-    read_();
+    reading_ = true;
+    const bool took = read_();
+    reading_ = false;
+    if (took)
+        end();
 }
 
 void LateStartValue::end()

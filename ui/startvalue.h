@@ -12,9 +12,10 @@ namespace orlet {
 class LateStartValue : public QObject {
     Q_OBJECT
 public:
-    // Starts waiting now; read is called at most once, then the watch ends itself. It ends too
-    // when parent, the window, is hidden: a program on its way out reads nothing.
-    LateStartValue(QObject* parent, std::function<void()> read, int waitMs);
+    // Starts waiting now; read is called for each clipboard change that may hold text, and says
+    // whether it took one: once it has, the watch ends itself. It ends too when parent, the window,
+    // is hidden: a program on its way out reads nothing.
+    LateStartValue(QObject* parent, std::function<bool()> read, int waitMs);
 
     // The platform gives a window the clipboard only with the focus.
     static bool ClipboardComesWithFocus();
@@ -22,7 +23,11 @@ public:
     static bool OnXwayland();
 
     // The user changed the value: a text that arrives later must not replace it.
-    void userChangedValue() { end(); }
+    void userChangedValue()
+    {
+        if (!reading_)
+            end();
+    }
     bool waiting() const { return waiting_; }
 
 protected:
@@ -32,8 +37,9 @@ private:
     void clipboardChanged(QClipboard::Mode mode);
     void end();
 
-    std::function<void()> read_;
+    std::function<bool()> read_;
     bool waiting_ = true;
+    bool reading_ = false; // the value changes because of our own read
 };
 
 } // namespace orlet

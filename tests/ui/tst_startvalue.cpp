@@ -26,6 +26,8 @@ void TestStartValue::firstTextOnly_data()
     QTest::newRow("the text that arrives") << QStringList {"text:-5"} << QStringList {"-5"};
     QTest::newRow("a later change does nothing") << QStringList {"text:1", "text:2"} << QStringList {"1"};
     QTest::newRow("no text is no news") << QStringList {"empty", "text:3"} << QStringList {"3"};
+    QTest::newRow("a read that takes nothing waits on")
+        << QStringList {"text:", "text:8"} << QStringList {"8"};
     QTest::newRow("the user's value stays") << QStringList {"user", "text:4"} << QStringList {};
     QTest::newRow("too late") << QStringList {"late", "text:6"} << QStringList {};
     QTest::newRow("the window is going") << QStringList {"hide", "text:7"} << QStringList {};
@@ -40,8 +42,17 @@ void TestStartValue::firstTextOnly()
     QObject owner;
     QStringList texts;
     constexpr int WaitMs = 200;
+    // Takes any text but an empty one, as the form does.
     QPointer<LateStartValue> late = new LateStartValue(
-        &owner, [&texts, clipboard] { texts << clipboard->text(); }, WaitMs);
+        &owner,
+        [&texts, clipboard] {
+            const QString text = clipboard->text();
+            if (text.isEmpty())
+                return false;
+            texts << text;
+            return true;
+        },
+        WaitMs);
     for (const QString& step : steps) {
         if (step.startsWith(QLatin1String("text:")))
             clipboard->setText(step.mid(5));
