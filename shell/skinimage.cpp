@@ -1,5 +1,7 @@
 #include "shell/skinimage.h"
 
+#include "shell/density.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QList>
@@ -10,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -167,6 +170,9 @@ QImage SkinImage::seeThroughOf(const QImage& picture)
 
 void SkinImage::setPicture(const QImage& picture)
 {
+    pictureFile_.clear();
+    dense_ = QImage();
+    denseDensity_ = 1.0;
     picture_ = picture.convertToFormat(QImage::Format_RGB32); // no copy for the skin
     painted_ = seeThrough_ ? seeThroughOf(picture_) : picture_;
     if (!picture.isNull()) {
@@ -178,6 +184,32 @@ void SkinImage::setPicture(const QImage& picture)
     }
     applyOutline();
     update();
+}
+
+void SkinImage::setPictureFile(const QString& path)
+{
+    setPicture(readBitmap(path));
+    pictureFile_ = path;
+}
+
+const QImage& SkinImage::denseFor(qreal devicePixelRatio)
+{
+    const qreal density = pictureFile_.isEmpty() ? 1.0 : ArtworkDensity(devicePixelRatio);
+    if (density == denseDensity_)
+        return dense_;
+    denseDensity_ = density;
+    dense_ = QImage();
+    if (density > 1.0) {
+        QImage dense = readBitmap(DensityPath(pictureFile_, density));
+        const QSize expected(int(std::ceil(picture_.width() * density)),
+                             int(std::ceil(picture_.height() * density)));
+        // Drawn for no such density: the 1x picture, stretched by the painter.
+        if (dense.size() == expected) {
+            dense_ = seeThrough_ ? seeThroughOf(dense) : std::move(dense);
+            dense_.setDevicePixelRatio(density);
+        }
+    }
+    return dense_;
 }
 
 void SkinImage::applyOutline()
@@ -203,7 +235,14 @@ void SkinImage::paintEvent(QPaintEvent* event)
     if (painted_.isNull())
         return;
     QPainter painter(this);
-    painter.drawImage(event->rect(), painted_, event->rect());
+    const QImage& dense = denseFor(devicePixelRatioF());
+    if (dense.isNull()) {
+        painter.drawImage(event->rect(), painted_, event->rect());
+        return;
+    }
+    // At its own density over the same logical area: one picture pixel to each screen pixel.
+    painter.setClipRegion(event->region());
+    painter.drawImage(QPoint(0, 0), dense);
 }
 
 void SkinImage::mousePressEvent(QMouseEvent* event)

@@ -21,7 +21,12 @@ public:
     static bool CompositorDrawsScreen();
     bool seeThrough() const { return seeThrough_; }
 
+    // The 1x picture: it sizes the window and gives the outline at every density.
     void setPicture(const QImage& picture);
+    // The picture read from a file, with the drawings of it for denser screens beside it (see
+    // shell/density.h). A denser one is read when the window is first painted at its density,
+    // never on a 1x screen; the outline stays the 1x picture's.
+    void setPictureFile(const QString& path);
     const QImage& picture() const { return picture_; }
     // A 24-bit uncompressed bitmap read straight from its bytes, much faster than the generic
     // image reader on the way to the first show; anything else goes to the generic reader.
@@ -45,9 +50,14 @@ protected:
 
 private:
     void applyOutline();
+    // The picture drawn for the density of a device-pixel ratio, null where the 1x one serves.
+    const QImage& denseFor(qreal devicePixelRatio);
 
     QImage picture_;
     QImage painted_; // what paintEvent draws: the picture, or its see-through form
+    QString pictureFile_;
+    QImage dense_; // painted_ drawn for denser screens, at denseDensity_
+    qreal denseDensity_ = 1.0;
     bool seeThrough_ = false;
     QSize outlineSize_;
     int outlineBuilds_ = 0;

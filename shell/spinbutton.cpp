@@ -20,7 +20,7 @@ SpinButton::SpinButton(QWidget* parent)
     });
 }
 
-void SpinButton::setGlyphs(const QPixmap& up, const QPixmap& down)
+void SpinButton::setGlyphs(const QIcon& up, const QIcon& down)
 {
     up_ = up;
     down_ = down;
@@ -100,11 +100,14 @@ void SpinButton::paintEvent(QPaintEvent*)
         option.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, this);
 
-        const QPixmap& glyph = i == 0 ? up_ : down_;
+        const QIcon& icon = i == 0 ? up_ : down_;
         const QPoint shift = down ? QPoint(1, 1) : QPoint(0, 0);
-        if (!glyph.isNull()) {
-            const QRect g(QPoint(0, 0), glyph.deviceIndependentSize().toSize());
-            painter.drawPixmap(g.translated(r.center() - g.center() + shift), glyph);
+        if (!icon.isNull()) {
+            // Placed by its logical size and drawn at its own: a denser glyph is not scaled again.
+            const QSize size = icon.actualSize(QSize(64, 64));
+            const QPixmap glyph = icon.pixmap(size, devicePixelRatioF());
+            const QRect g(QPoint(0, 0), size);
+            painter.drawPixmap(g.translated(r.center() - g.center() + shift).topLeft(), glyph);
             continue;
         }
         // No glyph: a small solid triangle of the same 9 x 5 size.

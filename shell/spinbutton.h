@@ -1,5 +1,5 @@
 #pragma once
-#include <QPixmap>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -19,8 +19,8 @@ public:
 
     void setFocusControl(QWidget* control) { focusControl_ = control; }
     QWidget* focusControl() const { return focusControl_; }
-    // Glyphs whose bottom-left colour is transparent; drawn centred in each half.
-    void setGlyphs(const QPixmap& up, const QPixmap& down);
+    // Glyphs drawn centred in each half, at their own size, as drawn for the screen's density.
+    void setGlyphs(const QIcon& up, const QIcon& down);
 
 signals:
     void upClick();
@@ -38,7 +38,7 @@ private:
     void step(Arrow arrow);
 
     QPointer<QWidget> focusControl_;
-    QPixmap up_, down_;
+    QIcon up_, down_;
     Arrow pressed_ = Arrow::None;
     bool pointerInside_ = false;
     QTimer repeat_;

@@ -174,8 +174,8 @@ void StoredForm::setupUi(QWidget* form)
     form->setPalette(face);
     form->setAutoFillBackground(true);
 
-    const QPixmap spinUp = TransparentGlyph(QImage(QStringLiteral(":/glyphs/spinup.bmp")));
-    const QPixmap spinDown = TransparentGlyph(QImage(QStringLiteral(":/glyphs/spindown.bmp")));
+    const QIcon spinUp = GlyphIcon(QStringLiteral(":/glyphs/spinup.bmp"));
+    const QIcon spinDown = GlyphIcon(QStringLiteral(":/glyphs/spindown.bmp"));
 
     QHash<QString, QWidget*> made;
     std::vector<std::pair<int, QWidget*>> tabStops;
@@ -203,7 +203,7 @@ void StoredForm::setupUi(QWidget* form)
             break;
         }
         case ControlKind::GlyphButton:
-            widget = new GlyphButton(QImage(entry.glyph), form);
+            widget = new GlyphButton(GlyphIcon(entry.glyph), form);
             break;
         case ControlKind::BitBox:
             // Not a tab stop, but a press takes the focus so that a pending field commits first.

@@ -37,7 +37,7 @@ TfrmOrlet::TfrmOrlet(QWidget* parent)
     for (LabelBox* label :
          {lblStrPrefix, lblDecPrefix, lblHexPrefix, lblOctPrefix, lblBinPrefix, lblFloatPrefix})
         label->setMouseTarget(FSkin);
-    FSkin->setPicture(SkinImage::readBitmap(QStringLiteral(":/skin.bmp")));
+    FSkin->setPictureFile(QStringLiteral(":/skin.bmp"));
 
     FClick = new ClickPlayer(this);
     bindHandlers();

@@ -15,7 +15,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import OUT, PROGRAM, SKIP, centre
+from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, centre
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -341,6 +341,85 @@ class SwayTest(unittest.TestCase):
         SWAY.msg('[pid=%d]' % self.program.pid, 'kill')
         self.assertEqual(self.program.wait(3), 0)
         self.assertEqual(SWAY.paste(), '-6')
+
+
+# ---- At output scale 2 the window is drawn from the skin drawn for 2x, in the same place and shape.
+
+def read_bmp(path):
+    """A 24-bit bottom-up BMP, read here rather than by the program: (width, height, pixel)."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    offset, = struct.unpack_from('<I', data, 10)
+    width, height, _, bpp = struct.unpack_from('<iiHH', data, 18)
+    assert data[:2] == b'BM' and bpp == 24 and height > 0, path
+    stride = (width * 3 + 3) & ~3
+
+    def pixel(x, y):
+        at = offset + (height - 1 - y) * stride + 3 * x
+        return data[at + 2], data[at + 1], data[at]
+    return width, height, pixel
+
+
+class SwayScale2Test(unittest.TestCase):
+    SCALE = 2
+
+    def setUp(self):
+        self.program = None
+        self.output = json.loads(SWAY.msg('-t', 'get_outputs'))[0]['name']
+        # Twice the pixels, so that the logical screen still holds the window.
+        SWAY.msg('output', self.output, 'resolution', '2560x1600', 'scale', str(self.SCALE))
+
+    def tearDown(self):
+        if self.program and self.program.poll() is None:
+            self.program.kill()
+            self.program.wait()
+        SWAY.msg('output', self.output, 'resolution', '1280x800', 'scale', '1')
+
+    def test_window_is_drawn_from_the_2x_skin_and_clear_outside_the_shape(self):
+        resources = os.path.dirname(SKIN)
+        base_w, base_h, base = read_bmp(SKIN)
+        dense_w, dense_h, dense = read_bmp(os.path.join(resources, 'skin@2x.bmp'))
+        self.assertEqual((dense_w, dense_h), (base_w * self.SCALE, base_h * self.SCALE))
+        SWAY.clear()
+        self.program = subprocess.Popen(SWAY.as_user + [SWAY.program], env=SWAY.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def mapped():
+            node = SWAY.node_of(self.program.pid)
+            return node if node and node['rect']['width'] > 0 and node.get('visible') else None
+        node = wait_for(mapped, 15, step=0.05)
+        self.assertIsNotNone(node, 'no window appeared')
+        rect = node['rect']
+        self.assertEqual((rect['width'], rect['height']), (WIDTH, HEIGHT))   # logical pixels
+        time.sleep(0.5)   # the first frame
+        pixel = SWAY.screenshot('sway_scale2.ppm')
+        left, top = rect['x'] * self.SCALE, rect['y'] * self.SCALE
+
+        # Away from the controls, where the 2x skin differs from the 1x one stretched: every spot
+        # on screen is the 2x skin's pixel.
+        margin = 2
+        controls = [(l - margin, t - margin, l + w + margin, t + h + margin)
+                    for l, t, w, h in LAYOUT.values()]
+        spots = []
+        for y in range(0, dense_h, 5):
+            for x in range(0, dense_w, 3):
+                lx, ly = x // self.SCALE, y // self.SCALE
+                if any(a <= lx < c and b <= ly < d for a, b, c, d in controls):
+                    continue
+                if dense(x, y) != base(lx, ly):
+                    spots.append((x, y))
+        self.assertGreater(len(spots), 500)
+        wrong = [(x, y, pixel(left + x, top + y), dense(x, y)) for x, y in spots
+                 if pixel(left + x, top + y) != dense(x, y)]
+        self.assertEqual(wrong[:5], [], '%d of %d spots differ' % (len(wrong), len(spots)))
+
+        # Outside the shape the desktop shows through, as at 1x.
+        key = base(0, base_h - 1)
+        outside = [(x, y) for y in range(0, base_h, 7) for x in range(0, base_w, 7) if base(x, y) == key]
+        self.assertGreater(len(outside), 1000)
+        shown = [(x, y) for x, y in outside
+                 if pixel(left + x * self.SCALE + 1, top + y * self.SCALE + 1) != BACKGROUND]
+        self.assertEqual(shown[:5], [], '%d of %d key pixels are drawn' % (len(shown), len(outside)))
 
 
 if __name__ == '__main__':

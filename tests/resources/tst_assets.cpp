@@ -7,9 +7,12 @@
 #include <QtTest>
 #include <queue>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,6 +141,20 @@ private slots:
             QTest::newRow(name) << QString(":/glyphs/%1.bmp").arg(name) << 16 << 16 << 24 << White;
         QTest::newRow("spinup") << ":/glyphs/spinup.bmp" << 9 << 6 << 32 << Olive;
         QTest::newRow("spindown") << ":/glyphs/spindown.bmp" << 9 << 6 << 32 << Olive;
+        // Drawn again for denser screens: the logical size times the density, rounded up.
+        for (const auto& [suffix, scale] : {std::pair {"@1.5x", 1.5}, std::pair {"@2x", 2.0}}) {
+            auto pixels = [scale = scale](int logical) { return int(std::ceil(logical * scale)); };
+            QTest::newRow(qPrintable(QString("skin%1").arg(suffix)))
+                << QString(":/skin%1.bmp").arg(suffix) << pixels(655) << pixels(472) << 24 << White;
+            for (const char* name : {"paste", "copy", "exit", "shiftleft", "not", "shiftright", "reset"})
+                QTest::newRow(qPrintable(QString("%1%2").arg(name, suffix)))
+                    << QString(":/glyphs/%1%2.bmp").arg(name, suffix) << pixels(16) << pixels(16) << 24
+                    << White;
+            for (const char* name : {"spinup", "spindown"})
+                QTest::newRow(qPrintable(QString("%1%2").arg(name, suffix)))
+                    << QString(":/glyphs/%1%2.bmp").arg(name, suffix) << pixels(9) << pixels(6) << 32
+                    << Olive;
+        }
     }
 
     // The headers are read field by field: the toolkit's reader would accept many variants.
@@ -207,6 +224,46 @@ private slots:
         QVERIFY2(std::abs(middle.red() - 236) + std::abs(middle.green() - 233) + std::abs(middle.blue() - 216)
                      <= 12,
                  qPrintable(middle.name()));
+    }
+
+    void denseSkin_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("1.5x") << ":/skin@1.5x.bmp" << 1.5;
+        QTest::newRow("2x") << ":/skin@2x.bmp" << 2.0;
+    }
+
+    // A denser skin is cut along the 1x outline: each pixel is the key exactly where the logical
+    // pixel under its centre is. No pixel next to the key is a blend towards it (the see-through
+    // form would show a pale fringe), and the picture is drawn, not the 1x one stretched.
+    void denseSkin()
+    {
+        QFETCH(QString, path);
+        QFETCH(double, scale);
+        const QImage dense(path);
+        QVERIFY(!dense.isNull());
+        const QRgb key = Rgb(White);
+        int ownDetail = 0;
+        for (int y = 0; y < dense.height(); ++y)
+            for (int x = 0; x < dense.width(); ++x) {
+                const QRgb base = Rgb(skin_.pixel(std::min(int((x + 0.5) / scale), skin_.width() - 1),
+                                                  std::min(int((y + 0.5) / scale), skin_.height() - 1)));
+                const QRgb pixel = Rgb(dense.pixel(x, y));
+                if ((pixel == key) != (base == key))
+                    QFAIL(qPrintable(QString("pixel %1,%2 off the 1x outline").arg(x).arg(y)));
+                ownDetail += pixel != base;
+                if (pixel == key)
+                    continue;
+                const bool touchesKey = (x > 0 && Rgb(dense.pixel(x - 1, y)) == key)
+                    || (x + 1 < dense.width() && Rgb(dense.pixel(x + 1, y)) == key)
+                    || (y > 0 && Rgb(dense.pixel(x, y - 1)) == key)
+                    || (y + 1 < dense.height() && Rgb(dense.pixel(x, y + 1)) == key);
+                const int distance = 3 * 255 - qRed(pixel) - qGreen(pixel) - qBlue(pixel);
+                if (touchesKey && distance < 48)
+                    QFAIL(qPrintable(QString("pixel %1,%2 next to the key is nearly white").arg(x).arg(y)));
+            }
+        QVERIFY2(ownDetail > dense.width() * dense.height() / 20, qPrintable(QString::number(ownDetail)));
     }
 
     void holeDetectorSeesAHole()
@@ -279,10 +336,13 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<Pointing>("pointing");
-        QTest::newRow("shiftleft") << "shiftleft" << Pointing::Left;
-        QTest::newRow("shiftright") << "shiftright" << Pointing::Right;
-        QTest::newRow("spinup") << "spinup" << Pointing::Up;
-        QTest::newRow("spindown") << "spindown" << Pointing::Down;
+        for (const char* suffix : {"", "@1.5x", "@2x"}) {
+            const QString s = QString::fromLatin1(suffix);
+            QTest::newRow(qPrintable("shiftleft" + s)) << "shiftleft" + s << Pointing::Left;
+            QTest::newRow(qPrintable("shiftright" + s)) << "shiftright" + s << Pointing::Right;
+            QTest::newRow(qPrintable("spinup" + s)) << "spinup" + s << Pointing::Up;
+            QTest::newRow(qPrintable("spindown" + s)) << "spindown" + s << Pointing::Down;
+        }
     }
 
     // Turned so that it should point left, the arrow's leftmost ink lies in its middle band and

@@ -14,8 +14,9 @@ struct Glyph {
     int bitsPerPixel;
 };
 
-// The seven command-button glyphs (16 x 16, white transparent corner) and the two spin arrows
-// (9 x 6 on olive).
-std::vector<Glyph> Glyphs();
+// The seven command-button glyphs (16 x 16 logical pixels, white transparent corner) and the two
+// spin arrows (9 x 6 on olive), drawn with `scale` pixels per logical pixel (the size rounded
+// up). Every pixel is one of the glyph's own colours, never a blend: the key colour stays exact.
+std::vector<Glyph> Glyphs(double scale = 1.0);
 
 } // namespace genassets

@@ -107,8 +107,9 @@ double ShadowAlpha(Vec p)
 }
 
 // The panel's own colour at a point inside it: a gentle top-to-bottom sheen and a bevel lit
-// from the top left.
-Colour PanelColour(Vec p, double d)
+// from the top left. `pixel` is the size of one pixel in logical units: edges blend over one
+// pixel of the picture being drawn, so denser pictures get sharper edges, not wider ones.
+Colour PanelColour(Vec p, double d, double pixel)
 {
     const double sheen = (p.y / Height - 0.5) * -0.10; // +5% at the top, -5% at the bottom
     Colour c = sheen > 0 ? Mix(Panel, Highlight, sheen * 2.0) : Mix(Panel, Lowlight, -sheen * 1.2);
@@ -127,8 +128,8 @@ Colour PanelColour(Vec p, double d)
         if (t > 0)
             c = Mix(c, Highlight, dome * t * 0.5);
     }
-    // A dark rim of about one pixel, anti-aliased into the panel.
-    const double rim = SmoothStep(-1.6, -0.6, d);
+    // A dark rim of about one logical pixel, anti-aliased into the panel.
+    const double rim = SmoothStep(-1.1 - pixel / 2, -1.1 + pixel / 2, d);
     return Mix(c, Rim, rim);
 }
 
@@ -143,22 +144,35 @@ QRgb ToRgb(Colour c)
 
 } // namespace
 
-QImage SkinPicture()
+QSize SkinPixels(double scale) { return {int(std::ceil(Width * scale)), int(std::ceil(Height * scale))}; }
+
+QImage SkinPicture(double scale)
 {
-    QImage image(Width, Height, QImage::Format_RGB32);
-    image.fill(qRgb(255, 255, 255));
     constexpr double ShadowCut = 0.16; // fainter shadow is left out of the window
-    for (int y = 0; y < Height; ++y)
-        for (int x = 0; x < Width; ++x) {
-            const Vec p {x + 0.5, y + 0.5};
+    // The window's outline is taken from the 1x picture at every density: a denser picture keeps
+    // the key colour exactly where the logical pixel under each of its pixels has it.
+    const QImage outline = scale == 1.0 ? QImage() : SkinPicture(1.0);
+    const QSize size = SkinPixels(scale);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(qRgb(255, 255, 255));
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const Vec p {(x + 0.5) / scale, (y + 0.5) / scale};
+            if (!outline.isNull()) {
+                const int lx = std::min(int(p.x), Width - 1), ly = std::min(int(p.y), Height - 1);
+                if ((outline.pixel(lx, ly) & 0xffffff) == 0xffffff)
+                    continue;
+            }
             const double d = Shape(p);
             if (d <= 0.0) {
-                image.setPixel(x, y, ToRgb(PanelColour(p, d)));
+                image.setPixel(x, y, ToRgb(PanelColour(p, d, 1.0 / scale)));
                 continue;
             }
+            // Inside the 1x outline, a sliver of a denser picture may fall below the cut: it
+            // keeps the faintest shadow colour that the 1x picture shows.
             const double alpha = ShadowAlpha(p);
-            if (alpha >= ShadowCut)
-                image.setPixel(x, y, ToRgb(Mix(White, ShadowInk, alpha)));
+            if (alpha >= ShadowCut || !outline.isNull())
+                image.setPixel(x, y, ToRgb(Mix(White, ShadowInk, std::max(alpha, ShadowCut))));
         }
     return image;
 }
