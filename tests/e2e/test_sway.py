@@ -6,6 +6,7 @@ unprivileged user 65534. Skips (exit 77) when sway, swaymsg, grim or wl-clipboar
 """
 import json
 import os
+import select
 import shutil
 import socket
 import struct
@@ -15,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, centre
+from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -420,6 +421,150 @@ class SwayScale2Test(unittest.TestCase):
         shown = [(x, y) for x, y in outside
                  if pixel(left + x * self.SCALE + 1, top + y * self.SCALE + 1) != BACKGROUND]
         self.assertEqual(shown[:5], [], '%d of %d key pixels are drawn' % (len(shown), len(outside)))
+
+
+RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
+
+
+def key_point(picture, near, margin=8):
+    """A point of the skin's key colour near `near`, with key colour all around it: outside the
+    outline, so a press there belongs to whatever lies behind the window."""
+    def clear(x, y):
+        return (margin <= x < picture.width - margin and margin <= y < picture.height - margin
+                and not any(picture.inside(x + dx, y + dy)
+                            for dx in range(-margin, margin + 1, 2)
+                            for dy in range(-margin, margin + 1, 2)))
+    x0, y0 = near
+    for r in range(0, 80):
+        for x, y in ((x0 + r, y0), (x0 - r, y0), (x0, y0 + r), (x0, y0 - r)):
+            if clear(x, y):
+                return x, y
+    raise AssertionError('no key colour near %r' % (near,))
+
+
+@unittest.skipUnless(RECORDER and os.access(RECORDER, os.X_OK), 'no press recorder (ORLET_PRESS_RECORDER)')
+class PressesOutsideTheShapeTest(unittest.TestCase):
+    """A plain window that reports its presses lies behind the program: both float, centred, the
+    program on top and wholly over it."""
+
+    # Around these points of the skin lies key colour: the wide clear top left, the notch left of
+    # the lower rows, the clear bottom right.
+    CLEAR_NEAR = ((200, 40), (40, 300), (630, 450))
+
+    def setUp(self):
+        self.procs = []
+        self.recorder_path = RECORDER
+        if SWAY.as_user:   # the unprivileged user may not reach the build folder
+            self.recorder_path = os.path.join(SWAY.dir, 'press_recorder')
+            shutil.copy(RECORDER, self.recorder_path)
+            os.chmod(self.recorder_path, 0o755)
+        # Started first: the next window to float goes on top of it.
+        self.recorder = self.launch([self.recorder_path, str(WIDTH + 245), str(HEIGHT + 168)],
+                                    stdout=subprocess.PIPE)
+        self.behind = self.mapped(self.recorder)
+
+    def tearDown(self):
+        for proc in self.procs:
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+            if proc.stdout:
+                proc.stdout.close()
+
+    def launch(self, argv, stdout=subprocess.DEVNULL):
+        proc = subprocess.Popen(SWAY.as_user + argv, env=SWAY.env, stdout=stdout,
+                                stderr=subprocess.DEVNULL)
+        self.procs.append(proc)
+        return proc
+
+    def mapped(self, proc):
+        """The window's rectangle on the screen once sway shows it."""
+        node = wait_for(lambda: (lambda n: n if n and n['rect']['width'] > 0 and n.get('visible')
+                                 else None)(SWAY.node_of(proc.pid)), 15, step=0.05)
+        self.assertIsNotNone(node, 'no window appeared for %r' % proc.args)
+        return node['rect']
+
+    def start_program(self):
+        self.front = self.mapped(self.launch([SWAY.program]))
+        behind, front = self.behind, self.front
+        self.assertTrue(behind['x'] <= front['x'] and front['x'] + WIDTH <= behind['x'] + behind['width']
+                        and behind['y'] <= front['y']
+                        and front['y'] + HEIGHT <= behind['y'] + behind['height'],
+                        'the program does not lie over the other window: %r, %r' % (front, behind))
+        time.sleep(0.3)   # the first frames
+
+    def press(self, point, button='button1'):
+        """Presses at a point of the program's window; returns where that is on the screen."""
+        x, y = self.front['x'] + point[0], self.front['y'] + point[1]
+        SWAY.click(x, y, button)
+        return x, y
+
+    def next_press(self, timeout=3):
+        """The next press the window behind reports, as (button, x, y) on the screen; None if none."""
+        ready, _, _ = select.select([self.recorder.stdout], [], [], timeout)
+        if not ready:
+            return None
+        words = self.recorder.stdout.readline().split()
+        self.assertEqual(words[0], b'press', words)
+        button, x, y = (int(w) for w in words[1:])
+        return button, self.behind['x'] + x, self.behind['y'] + y
+
+    def menu_opens(self, point, name):
+        """Right-presses at a point of the program's window; whether a menu appeared there."""
+        x, y = self.front['x'] + point[0], self.front['y'] + point[1]
+        area = [(x + dx, y + dy) for dx in range(4, 60, 4) for dy in range(4, 20, 2)]
+        # The pointer goes there first: the screen shows it too.
+        SWAY.msg('seat', '-', 'cursor', 'set', str(x), str(y))
+        time.sleep(0.1)
+        before = SWAY.screenshot('sway_%s_before.ppm' % name)
+        self.press(point, 'button3')
+        time.sleep(0.4)
+        after = SWAY.screenshot('sway_%s_after.ppm' % name)
+        return [before(*p) for p in area] != [after(*p) for p in area]
+
+    def compositor_passes_presses_on(self):
+        """Whether the compositor gives a press outside a window's outline to the window behind,
+        seen with a plain window whose outline is its left half."""
+        reference = self.launch([self.recorder_path, '400', '300', 'half'])
+        rect = self.mapped(reference)
+        time.sleep(0.3)
+        x, y = rect['x'] + 300, rect['y'] + 150
+        SWAY.click(x, y)
+        passed = self.next_press(timeout=1) == (1, x, y)
+        reference.kill()
+        wait_for(lambda: SWAY.node_of(reference.pid) is None, 5)
+        return passed
+
+    def test_a_press_outside_the_shape_is_not_the_programs(self):
+        self.start_program()
+        picture = skin()
+        for near in self.CLEAR_NEAR:
+            point = key_point(picture, near)
+            with self.subTest(point=point):
+                self.assertFalse(self.menu_opens(point, 'clear_%d_%d' % point),
+                                 'the program took a press outside its shape')
+        # The skin itself is the program's: a right press there opens its menu, and the window
+        # behind hears of it not.
+        self.assertTrue(self.menu_opens(bare_point(picture, (300, 90)), 'skin'), 'no menu')
+        self.assertIsNone(self.next_press(timeout=0.5))
+
+    def test_a_press_outside_the_shape_reaches_the_window_behind(self):
+        if not self.compositor_passes_presses_on():
+            # sway 1.7 hands every press inside a floating window's rectangle to that window and,
+            # outside its input region, to no surface at all.
+            self.skipTest('the compositor gives presses outside a window\'s outline to nobody')
+        self.start_program()
+        picture = skin()
+        for near in self.CLEAR_NEAR:
+            point = key_point(picture, near)
+            with self.subTest(point=point):
+                x, y = self.press(point)
+                self.assertEqual(self.next_press(), (1, x, y))
+        # A press on the skin stays ours: the window behind reports its presses in order, so the
+        # first it sees after one on the skin and one outside must be the one outside.
+        self.press(bare_point(picture, (300, 90)))
+        x, y = self.press(key_point(picture, self.CLEAR_NEAR[0]))
+        self.assertEqual(self.next_press(), (1, x, y))
 
 
 if __name__ == '__main__':
