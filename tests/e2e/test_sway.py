@@ -369,6 +369,8 @@ class SwayScale2Test(unittest.TestCase):
         self.output = json.loads(SWAY.msg('-t', 'get_outputs'))[0]['name']
         # Twice the pixels, so that the logical screen still holds the window.
         SWAY.msg('output', self.output, 'resolution', '2560x1600', 'scale', str(self.SCALE))
+        # The headless output draws the cursor into its pictures: park it where no window is.
+        SWAY.msg('seat', '-', 'cursor', 'set', '1279', '799')
 
     def tearDown(self):
         if self.program and self.program.poll() is None:
