@@ -168,6 +168,22 @@ def bare_point(skin, near):
     raise AssertionError('no bare background near %r' % (near,))
 
 
+def key_point(picture, near, margin=8):
+    """A point of the skin's key colour near `near`, with key colour all around it: outside the
+    outline, so a press there belongs to whatever lies behind the window."""
+    def clear(x, y):
+        return (margin <= x < picture.width - margin and margin <= y < picture.height - margin
+                and not any(picture.inside(x + dx, y + dy)
+                            for dx in range(-margin, margin + 1, 2)
+                            for dy in range(-margin, margin + 1, 2)))
+    x0, y0 = near
+    for r in range(0, 80):
+        for x, y in ((x0 + r, y0), (x0 - r, y0), (x0, y0 + r), (x0, y0 - r)):
+            if clear(x, y):
+                return x, y
+    raise AssertionError('no key colour near %r' % (near,))
+
+
 # ---- Small helpers.
 
 def poll(fn, timeout, interval=0.02):

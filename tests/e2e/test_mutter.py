@@ -2,13 +2,16 @@
 private session bus, driven by keyboard through its RemoteDesktop interface. No process can keep
 the clipboard there; the desktop takes its own copy if the program stays long enough.
 
-Screenshots come from mutter's ScreenCast interface through PipeWire, as one raw frame.
+Screenshots come from a ScreenCast of the monitor in the same session, through PipeWire, as one
+raw frame; the pointer is placed in that cast's coordinates. A plain window that reports its
+presses (ORLET_PRESS_RECORDER) lies behind the program for the test of presses outside its shape.
 
 Skips (exit 77) when mutter, dbus-daemon, wl-paste or python3-dbus is missing; the screenshot test
 alone skips without PipeWire and GStreamer's tools.
 """
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -16,7 +19,9 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import OUT, PROGRAM, SKIP, centre, skin
+from orlet_e2e import OUT, PROGRAM, SKIP, bare_point, centre, key_point, skin
+
+RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
 
 try:
     import dbus
@@ -27,8 +32,9 @@ except ImportError:
 TOOLS = ('/usr/bin/mutter', '/usr/bin/dbus-daemon', '/usr/bin/wl-paste', '/usr/bin/timeout')
 SCREEN_TOOLS = ('/usr/bin/pipewire', '/usr/bin/wireplumber', '/usr/bin/pw-dump', '/usr/bin/gst-launch-1.0')
 SCREEN = (1280, 800)
-# evdev key codes
+# evdev key and button codes
 TAB, SPACE, LEFT_SHIFT = 15, 57, 42
+BTN_LEFT = 0x110
 
 
 def missing_prerequisites():
@@ -61,13 +67,23 @@ class Frame:
             f.write(b'P6 %d %d 255\n' % SCREEN + self.data)
 
 
+# The desktop's gradient is dithered afresh in some frames, by one step here and there: a pixel
+# counts as drawn over when a channel moved further than this.
+DITHER = 8
+
+
+def differs(a, b):
+    return any(abs(p - q) > DITHER for p, q in zip(a, b))
+
+
 def changed_box(before, after):
-    """(left, top, right, bottom), exclusive, of the pixels that differ; None if none do."""
-    rows = [y for y in range(SCREEN[1]) if before.row(y) != after.row(y)]
+    """(left, top, right, bottom), exclusive, of the pixels drawn over; None if none were."""
+    rows = [y for y in range(SCREEN[1]) if before.row(y) != after.row(y)
+            and any(differs(before.pixel(x, y), after.pixel(x, y)) for x in range(0, SCREEN[0]))]
     if not rows:
         return None
     columns = [x for x in range(SCREEN[0])
-               if any(before.pixel(x, y) != after.pixel(x, y) for y in range(rows[0], rows[-1] + 1, 1))]
+               if any(differs(before.pixel(x, y), after.pixel(x, y)) for y in range(rows[0], rows[-1] + 1))]
     return columns[0], rows[0], columns[-1] + 1, rows[-1] + 1
 
 
@@ -107,8 +123,21 @@ class Mutter:
             time.sleep(0.1)
         desktop = self.bus.get_object('org.gnome.Mutter.RemoteDesktop', '/org/gnome/Mutter/RemoteDesktop')
         path = desktop.CreateSession(dbus_interface='org.gnome.Mutter.RemoteDesktop')
-        self.session = dbus.Interface(self.bus.get_object('org.gnome.Mutter.RemoteDesktop', path),
-                                      'org.gnome.Mutter.RemoteDesktop.Session')
+        remote = self.bus.get_object('org.gnome.Mutter.RemoteDesktop', path)
+        self.session = dbus.Interface(remote, 'org.gnome.Mutter.RemoteDesktop.Session')
+        # A cast of the monitor in the same session: screenshots come from it, and the pointer is
+        # placed in its coordinates, which are the screen's.
+        self.stream = None
+        if self.can_screenshot:
+            session_id = remote.Get('org.gnome.Mutter.RemoteDesktop.Session', 'SessionId',
+                                    dbus_interface='org.freedesktop.DBus.Properties')
+            cast = self.bus.get_object('org.gnome.Mutter.ScreenCast', '/org/gnome/Mutter/ScreenCast')
+            cast_path = cast.CreateSession(dbus.Dictionary({'remote-desktop-session-id': session_id},
+                                                           signature='sv'),
+                                           dbus_interface='org.gnome.Mutter.ScreenCast')
+            cast_session = dbus.Interface(self.bus.get_object('org.gnome.Mutter.ScreenCast', cast_path),
+                                          'org.gnome.Mutter.ScreenCast.Session')
+            self.stream = cast_session.RecordMonitor('', dbus.Dictionary({}, signature='sv'))
         self.session.Start()
         # The seat has a keyboard once the session has sent something.
         self.key(LEFT_SHIFT)
@@ -122,35 +151,31 @@ class Mutter:
         if shift:
             self.session.NotifyKeyboardKeycode(LEFT_SHIFT, False)
 
+    def press(self, x, y, button=BTN_LEFT):
+        """A press and release of a pointer button at a point of the screen."""
+        self.session.NotifyPointerMotionAbsolute(self.stream, float(x), float(y))
+        time.sleep(0.05)
+        self.session.NotifyPointerButton(button, True)
+        self.session.NotifyPointerButton(button, False)
+
     def screenshot(self):
-        """The monitor as one frame of a screen cast: a function from (x, y) to (r, g, b)."""
-        cast = self.bus.get_object('org.gnome.Mutter.ScreenCast', '/org/gnome/Mutter/ScreenCast')
-        path = cast.CreateSession(dbus.Dictionary({}, signature='sv'),
-                                  dbus_interface='org.gnome.Mutter.ScreenCast')
-        session = dbus.Interface(self.bus.get_object('org.gnome.Mutter.ScreenCast', path),
-                                 'org.gnome.Mutter.ScreenCast.Session')
-        session.RecordMonitor('', dbus.Dictionary({}, signature='sv'))
-        session.Start()
-        try:
-            node = None
-            end = time.monotonic() + 10
-            while node is None and time.monotonic() < end:
-                time.sleep(0.1)
-                dump = subprocess.run(['/usr/bin/pw-dump'], env=self.env, capture_output=True,
-                                      timeout=10).stdout
-                for item in json.loads(dump or b'[]'):
-                    props = (item.get('info') or {}).get('props') or {}
-                    if props.get('node.name') == 'mutter' and props.get('media.class') == 'Stream/Output/Video':
-                        node = item['id']
+        """The monitor as one frame of the session's screen cast."""
+        node = None
+        end = time.monotonic() + 10
+        while node is None and time.monotonic() < end:
+            dump = subprocess.run(['/usr/bin/pw-dump'], env=self.env, capture_output=True, timeout=10).stdout
+            for item in json.loads(dump or b'[]'):
+                props = (item.get('info') or {}).get('props') or {}
+                if props.get('node.name') == 'mutter' and props.get('media.class') == 'Stream/Output/Video':
+                    node = item['id']
             if node is None:
-                raise AssertionError('mutter offered no screen cast stream; see mutter.log')
-            raw = os.path.join(self.runtime, 'frame.rgb')
-            subprocess.run(['/usr/bin/gst-launch-1.0', '-q', 'pipewiresrc', 'path=%d' % node, 'num-buffers=1',
-                            '!', 'videoconvert', '!', 'video/x-raw,format=RGB', '!', 'filesink',
-                            'location=' + raw], env=self.env, check=True, timeout=20,
-                           stdout=self.log, stderr=self.log)
-        finally:
-            session.Stop()
+                time.sleep(0.1)
+        if node is None:
+            raise AssertionError('mutter offered no screen cast stream; see mutter.log')
+        raw = os.path.join(self.runtime, 'frame.rgb')
+        subprocess.run(['/usr/bin/gst-launch-1.0', '-q', 'pipewiresrc', 'path=%d' % node, 'num-buffers=1', '!',
+                        'videoconvert', '!', 'video/x-raw,format=RGB', '!', 'filesink', 'location=' + raw],
+                       env=self.env, check=True, timeout=20, stdout=self.log, stderr=self.log)
         with open(raw, 'rb') as f:
             return Frame(f.read())
 
@@ -222,6 +247,68 @@ class MutterTest(unittest.TestCase):
                         program.wait()
                 self.assertEqual(MUTTER.paste(), after)
 
+    def window_origin(self, before, after):
+        """Where the program's window lies, which mutter chooses: the screen changed exactly over the
+        skin's shape, so the two bounding boxes place the window."""
+        changed = changed_box(before, after)
+        self.assertIsNotNone(changed, 'nothing was drawn')
+        picture = skin()
+        inside = [(x, y) for y in range(picture.height) for x in range(picture.width) if picture.inside(x, y)]
+        left = changed[0] - min(x for x, _ in inside)
+        top = changed[1] - min(y for _, y in inside)
+        self.assertEqual((changed[2] - left, changed[3] - top),
+                         (max(x for x, _ in inside) + 1, max(y for _, y in inside) + 1),
+                         'the drawn area is not the shape at its size')
+        return left, top
+
+    def test_a_press_outside_the_shape_reaches_the_window_behind(self):
+        if not MUTTER.stream:
+            self.skipTest('no PipeWire or GStreamer tools for screenshots')
+        if not (RECORDER and os.access(RECORDER, os.X_OK)):
+            self.skipTest('no press recorder (ORLET_PRESS_RECORDER)')
+        desktop = MUTTER.screenshot()
+        recorder = subprocess.Popen([RECORDER, '1000', '700'], env=MUTTER.env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.DEVNULL)
+        program = None
+
+        def next_press(timeout):
+            ready, _, _ = select.select([recorder.stdout], [], [], timeout)
+            return recorder.stdout.readline().decode().strip() if ready else None
+        try:
+            time.sleep(2)
+            behind = MUTTER.screenshot()
+            behind.save('mutter_behind.ppm')
+            box = changed_box(desktop, behind)
+            self.assertIsNotNone(box, 'the window behind was not drawn')
+            program = subprocess.Popen([PROGRAM], env=MUTTER.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            time.sleep(3)
+            front = MUTTER.screenshot()
+            front.save('mutter_front.ppm')
+            left, top = self.window_origin(behind, front)
+            picture = skin()
+            # Points outside the outline, with the window behind under them.
+            points = [key_point(picture, near) for near in ((200, 40), (40, 300), (630, 450))]
+            points = [(left + x, top + y) for x, y in points
+                      if box[0] + 5 <= left + x < box[2] - 5 and box[1] + 5 <= top + y < box[3] - 5]
+            self.assertTrue(points, 'the program does not lie over the window behind')
+            # First a press on the skin, which is the program's; then, outside the outline, presses
+            # that the window behind gets (and is raised by, so they come last).
+            x, y = bare_point(picture, (300, 90))
+            MUTTER.press(left + x, top + y)
+            self.assertIsNone(next_press(1), 'the window behind got a press on the skin')
+            for x, y in points:
+                with self.subTest(point=(x, y)):
+                    MUTTER.press(x, y)
+                    self.assertEqual(next_press(3), 'press 1 %d %d' % (x - box[0], y - box[1]))
+            self.assertIsNone(program.poll())
+        finally:
+            for process in (program, recorder):
+                if process and process.poll() is None:
+                    process.kill()
+                    process.wait()
+            recorder.stdout.close()
+
     def test_window_is_drawn_at_its_size_and_clear_outside_the_shape(self):
         if not MUTTER.can_screenshot:
             self.skipTest('no PipeWire or GStreamer tools for screenshots')
@@ -235,25 +322,17 @@ class MutterTest(unittest.TestCase):
         finally:
             program.kill()
             program.wait()
-        # mutter chooses the position: the desktop changed exactly over the skin's shape, so the
-        # two bounding boxes place the window.
-        changed = changed_box(before, after)
-        self.assertIsNotNone(changed, 'nothing was drawn')
+        left, top = self.window_origin(before, after)
         picture = skin()
-        inside = [(x, y) for y in range(picture.height) for x in range(picture.width) if picture.inside(x, y)]
-        left = changed[0] - min(x for x, _ in inside)
-        top = changed[1] - min(y for _, y in inside)
-        self.assertEqual((changed[2] - left, changed[3] - top),
-                         (max(x for x, _ in inside) + 1, max(y for _, y in inside) + 1),
-                         'the drawn area is not the shape at its size')
         # Every pixel of the window outside the shape shows the desktop as it was.
         over = [(x, y) for y in range(picture.height) for x in range(picture.width)
-                if not picture.inside(x, y) and before.pixel(left + x, top + y) != after.pixel(left + x, top + y)]
+                if not picture.inside(x, y) and differs(before.pixel(left + x, top + y), after.pixel(left + x, top + y))]
         self.assertEqual(over, [], 'drawn outside the shape (window at %d, %d)' % (left, top))
         for control in ('edtHex', 'btnExit', 'edtBin'):
             with self.subTest(control=control):
                 x, y = centre(control)
-                self.assertNotEqual(after.pixel(left + x, top + y), before.pixel(left + x, top + y))
+                self.assertTrue(differs(after.pixel(left + x, top + y), before.pixel(left + x, top + y)))
+
 
 if __name__ == '__main__':
     missing = missing_prerequisites()

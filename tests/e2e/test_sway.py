@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, skin
+from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, key_point, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -426,22 +426,6 @@ class SwayScale2Test(unittest.TestCase):
 
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
-
-
-def key_point(picture, near, margin=8):
-    """A point of the skin's key colour near `near`, with key colour all around it: outside the
-    outline, so a press there belongs to whatever lies behind the window."""
-    def clear(x, y):
-        return (margin <= x < picture.width - margin and margin <= y < picture.height - margin
-                and not any(picture.inside(x + dx, y + dy)
-                            for dx in range(-margin, margin + 1, 2)
-                            for dy in range(-margin, margin + 1, 2)))
-    x0, y0 = near
-    for r in range(0, 80):
-        for x, y in ((x0 + r, y0), (x0 - r, y0), (x0, y0 + r), (x0, y0 - r)):
-            if clear(x, y):
-                return x, y
-    raise AssertionError('no key colour near %r' % (near,))
 
 
 @unittest.skipUnless(RECORDER and os.access(RECORDER, os.X_OK), 'no press recorder (ORLET_PRESS_RECORDER)')
