@@ -17,8 +17,14 @@ constexpr bool IsDigit(char c) { return static_cast<unsigned>(static_cast<unsign
 
 // Adds the decimal digits from p on to `digits` (wrapping past 2^64, which only texts of
 // more than 19 digits reach) and returns the end of the digits.
-const char* ReadDigits(const char* p, const char* end, std::uint64_t& digits)
+// Inlined at both calls, so that `digits` stays in a register.
+[[gnu::always_inline]] inline const char* ReadDigits(const char* p, const char* end, std::uint64_t& digits)
 {
+    std::uint64_t chars;
+    while (end - p >= 8 && (std::memcpy(&chars, p, 8), detail::EightDigits(chars))) {
+        digits = digits * 100000000 + detail::EightDigitsValue(chars);
+        p += 8;
+    }
     while (p < end && IsDigit(*p))
         digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
     return p;
@@ -119,6 +125,10 @@ std::uint64_t Digits18(std::uint32_t magnitudeBits, int& exponent)
 
 enum class Outcome { Bits, Fails, Unsure };
 
+// ParseSingleWord's results.
+constexpr std::uint64_t Reads(std::uint32_t bits) { return detail::ParseSingleReads | bits; }
+constexpr std::uint64_t Fails = 0;
+
 // N * 10^q rounded to single through double, for 0 < N < 10^19, decided from a 64-bit
 // approximation wherever the double rounding cannot matter; Unsure when the value lies
 // too close to a midpoint between two singles (or to the smallest subnormal's half).
@@ -166,11 +176,6 @@ inline Outcome ScaleToSingle(std::uint64_t n, std::ptrdiff_t q, std::uint32_t& b
     return Outcome::Bits;
 }
 
-constexpr char DigitPairs[]
-    = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-
 // A text that has passed the syntax, as far as ParseRare needs it.
 struct Number {
     const char* begin; // the first integer digit, or the separator
@@ -186,8 +191,7 @@ struct Number {
 // What the 64-bit scaling leaves open: more than 19 digits, exponents outside its
 // table, values too near a rounding midpoint. Kept out of line so that the common path
 // carries none of it.
-[[gnu::noinline]] std::optional<std::int32_t> ParseRare(const Number& number, bool negative,
-                                                        char decimalSeparator)
+[[gnu::noinline]] std::uint64_t ParseRare(const Number& number, bool negative, char decimalSeparator)
 {
     // Leading zeros, the fraction's too when the integer part has none other, count as
     // no digits: the accumulated integer is exact up to 19 of the rest.
@@ -216,8 +220,8 @@ struct Number {
                = significant <= 19 ? ScaleToSingle(digits, scale, magnitudeBits) : Outcome::Unsure;
                outcome != Outcome::Unsure) {
         if (outcome == Outcome::Fails)
-            return std::nullopt;
-        return static_cast<std::int32_t>(magnitudeBits | (negative ? 0x80000000u : 0u));
+            return Fails;
+        return Reads(magnitudeBits | (negative ? 0x80000000u : 0u));
     } else {
         // from_chars reads only "." as the separator: hand it a copy otherwise.
         const char* first = number.begin;
@@ -247,93 +251,122 @@ struct Number {
             else
                 place = number.separator - d;
             if (place + number.exponent >= 0)
-                return std::nullopt;
+                return Fails;
             value = 0.0;
         } else if (ec != std::errc() || ptr != last) {
-            return std::nullopt;
+            return Fails;
         }
     }
     if (value >= SingleOverflow)
-        return std::nullopt;
+        return Fails;
     float single = static_cast<float>(value);
     if (negative)
         single = -single;
-    return std::bit_cast<std::int32_t>(single);
+    return Reads(std::bit_cast<std::uint32_t>(single));
+}
+
+// The digits of n < 10^16 as 16 characters in one word, the first in the lowest byte, so
+// that storing the word writes them in reading order.
+Uint128 DigitChars16(std::uint64_t n)
+{
+    assert(n < 10000000000000000u);
+    constexpr std::uint64_t Zeros = 0x3030303030303030u; // '0' in every byte
+    const std::uint64_t first = detail::EightDigitBytes(static_cast<std::uint32_t>(n / 100000000)) + Zeros;
+    const std::uint64_t last = detail::EightDigitBytes(static_cast<std::uint32_t>(n % 100000000)) + Zeros;
+    return first | static_cast<Uint128>(last) << 64;
+}
+
+// The characters with c put before character k (0 <= k <= 15); the last one drops out.
+Uint128 InsertChar(Uint128 chars, int k, char c)
+{
+    assert(k >= 0 && k <= 15);
+    const Uint128 before = (Uint128 {1} << (8 * k)) - 1;
+    return (chars & before) | Uint128 {static_cast<unsigned char>(c)} << (8 * k) | (chars & ~before) << 8;
+}
+
+void Store(char* out, Uint128 chars) { std::memcpy(out, &chars, sizeof chars); }
+
+// The text of FormatSingle at `text`, which has room for SingleTextBuffer characters;
+// returns its length.
+std::size_t WriteSingle(std::uint32_t u, char decimalSeparator, char* text)
+{
+    const std::uint32_t magnitudeBits = u & 0x7FFFFFFFu;
+    const bool negative = (u >> 31) != 0;
+    if (magnitudeBits >= 0x7F800000u) {
+        if (magnitudeBits != 0x7F800000u) {
+            std::memcpy(text, "NAN", 3);
+            return 3;
+        }
+        std::memcpy(text, negative ? "-INF" : "INF", negative ? 4 : 3);
+        return negative ? 4 : 3;
+    }
+    if (magnitudeBits == 0) {
+        text[0] = '0';
+        return 1;
+    }
+
+    // 18 digits correctly rounded from the exact value, then 15, half up on the 16th
+    // alone: this second rounding is intended. The 16th is 5 or more exactly when the last
+    // three are 500 or more.
+    int exponent = 0;
+    const std::uint64_t digits18 = Digits18(magnitudeBits, exponent);
+    std::uint64_t digits15 = (digits18 + 500) / 1000;
+    if (digits15 == 1000000000000000u) {
+        digits15 = 100000000000000u;
+        ++exponent;
+    }
+    int count = 15; // without the trailing zeros
+    for (std::uint64_t d = digits15; d % 10 == 0; d /= 10)
+        --count;
+    const Uint128 digits = DigitChars16(digits15 * 10); // the 15 and a '0'
+
+    // exponent is E - 1 for |x| = 0.d1d2... * 10^E. Each form stores whole words and
+    // then counts only the characters it keeps.
+    char* out = text;
+    if (negative)
+        *out++ = '-';
+    if (exponent >= 15 || exponent < -4) {
+        Store(out, InsertChar(digits, 1, decimalSeparator));
+        out += count > 1 ? count + 1 : 1;
+        *out++ = 'E';
+        out = std::to_chars(out, text + SingleTextBuffer, exponent).ptr;
+    } else if (exponent >= 0) {
+        const int whole = exponent + 1;
+        Store(out, InsertChar(digits, whole, decimalSeparator));
+        out += count > whole ? count + 1 : whole;
+    } else {
+        const int zeros = -exponent - 1; // after the separator
+        std::memcpy(out, "0.000", 5);
+        out[1] = decimalSeparator;
+        out += 2 + zeros;
+        Store(out, digits);
+        out += count;
+    }
+    assert(out - text <= static_cast<std::ptrdiff_t>(MaxSingleTextLength));
+    return static_cast<std::size_t>(out - text);
 }
 
 } // namespace
 
 std::string FormatSingle(std::int32_t bits, char decimalSeparator)
 {
-    const std::uint32_t u = static_cast<std::uint32_t>(bits);
-    const std::uint32_t magnitudeBits = u & 0x7FFFFFFFu;
-    const bool negative = (u >> 31) != 0;
-    if (magnitudeBits >= 0x7F800000u) {
-        if (magnitudeBits != 0x7F800000u)
-            return "NAN";
-        return negative ? "-INF" : "INF";
-    }
-    if (magnitudeBits == 0)
-        return "0";
-
-    // 18 digits correctly rounded from the exact value, then 15, half up on the 16th
-    // alone: this second rounding is intended.
-    int exponent = 0;
-    const std::uint64_t digits18 = Digits18(magnitudeBits, exponent);
-    const std::uint64_t digits16 = digits18 / 100;
-    std::uint64_t digits15 = digits16 / 10 + (digits16 % 10 >= 5 ? 1 : 0);
-    if (digits15 == 1000000000000000u) {
-        digits15 = 100000000000000u;
-        ++exponent;
-    }
-    int count = 15;
-    while (digits15 % 10 == 0) {
-        digits15 /= 10;
-        --count;
-    }
-    char digits[16];
-    for (int i = count; i > 1; i -= 2) {
-        std::memcpy(digits + i - 2, DigitPairs + 2 * (digits15 % 100), 2);
-        digits15 /= 100;
-    }
-    if (count % 2 != 0)
-        digits[0] = static_cast<char>('0' + digits15);
-
-    // exponent is E - 1 for |x| = 0.d1d2... * 10^E.
-    char text[24];
-    char* out = text;
-    if (negative)
-        *out++ = '-';
-    if (exponent >= 15 || exponent < -4) {
-        *out++ = digits[0];
-        if (count > 1) {
-            *out++ = decimalSeparator;
-            std::memcpy(out, digits + 1, static_cast<std::size_t>(count - 1));
-            out += count - 1;
-        }
-        *out++ = 'E';
-        out = std::to_chars(out, text + sizeof text, exponent).ptr;
-    } else if (exponent >= 0) {
-        const int whole = exponent + 1;
-        for (int i = 0; i < whole; ++i)
-            *out++ = i < count ? digits[i] : '0';
-        if (count > whole) {
-            *out++ = decimalSeparator;
-            std::memcpy(out, digits + whole, static_cast<std::size_t>(count - whole));
-            out += count - whole;
-        }
-    } else {
-        *out++ = '0';
-        *out++ = decimalSeparator;
-        for (int i = -1; i > exponent; --i)
-            *out++ = '0';
-        std::memcpy(out, digits, static_cast<std::size_t>(count));
-        out += count;
-    }
-    return std::string(text, out);
+    char text[SingleTextBuffer];
+    return std::string(text, WriteSingle(static_cast<std::uint32_t>(bits), decimalSeparator, text));
 }
 
-std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSeparator)
+std::to_chars_result FormatSingle(char* first, char* last, std::int32_t bits, char decimalSeparator)
+{
+    if (static_cast<std::size_t>(last - first) >= SingleTextBuffer)
+        return {first + WriteSingle(static_cast<std::uint32_t>(bits), decimalSeparator, first), std::errc {}};
+    char text[SingleTextBuffer];
+    const std::size_t length = WriteSingle(static_cast<std::uint32_t>(bits), decimalSeparator, text);
+    if (static_cast<std::size_t>(last - first) < length)
+        return {last, std::errc::value_too_large};
+    std::memcpy(first, text, length);
+    return {first + length, std::errc {}};
+}
+
+std::uint64_t detail::ParseSingleWord(std::string_view text, char decimalSeparator)
 {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
@@ -359,7 +392,7 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
         p = ReadDigits(p, end, digits);
     }
     if (p == number.begin)
-        return std::nullopt;
+        return Fails;
     number.mantissaEnd = p;
     number.end = p;
     const std::ptrdiff_t fractionDigits = number.separator != nullptr ? p - number.separator - 1 : 0;
@@ -382,7 +415,7 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
     while (p < end && *p == ' ')
         ++p;
     if (p != end)
-        return std::nullopt;
+        return Fails;
 
     number.exponent = exponent;
     number.scale = exponent - fractionDigits;
@@ -390,13 +423,13 @@ std::optional<std::int32_t> ParseSingle(std::string_view text, char decimalSepar
     const std::uint32_t sign = negative ? 0x80000000u : 0u;
     if (digitCount <= 19) {
         if (digits == 0)
-            return static_cast<std::int32_t>(sign); // a zero keeps its sign
+            return Reads(sign); // a zero keeps its sign
         std::uint32_t magnitudeBits = 0;
         switch (ScaleToSingle(digits, number.scale, magnitudeBits)) {
         case Outcome::Bits:
-            return static_cast<std::int32_t>(magnitudeBits | sign);
+            return Reads(magnitudeBits | sign);
         case Outcome::Fails:
-            return std::nullopt;
+            return Fails;
         case Outcome::Unsure:
             break;
         }

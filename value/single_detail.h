@@ -49,6 +49,70 @@ static_assert(
     }(),
     "FloorLog10Pow2 must be exact over its whole range");
 
+// --- ParseSingle: eight digits at a time -----------------------------------------
+
+// Eight characters read as one word, the first in the lowest byte.
+static_assert(std::endian::native == std::endian::little, "the first character is the lowest byte");
+
+// Whether all eight are '0'..'9': each byte's high nibble is 3, and adding 6 leaves it 3.
+// A byte that carries out of that sum is 0xFA or more and fails the first test itself.
+constexpr bool EightDigits(std::uint64_t chars)
+{
+    constexpr std::uint64_t HighNibbles = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t Sixes = 0x0606060606060606u;
+    constexpr std::uint64_t Threes = 0x3333333333333333u;
+    return ((chars & HighNibbles) | (((chars + Sixes) & HighNibbles) >> 4)) == Threes;
+}
+
+// Their value, for eight digits (EightDigits holds): pairs of digits combined into bytes,
+// then pairs of those into 16-bit lanes, then both halves at once by one product whose
+// top half collects the sum.
+constexpr std::uint32_t EightDigitsValue(std::uint64_t chars)
+{
+    assert(EightDigits(chars));
+    constexpr std::uint64_t Zeros = 0x3030303030303030u;
+    constexpr std::uint64_t LowBytes = 0x000000FF000000FFu;
+    std::uint64_t v = chars - Zeros;
+    v = v * 10 + (v >> 8); // byte 2i: 10 * digit 2i + digit 2i + 1
+    const std::uint64_t hundreds = (v & LowBytes) * (100 + (std::uint64_t {1000000} << 32));
+    const std::uint64_t ones = ((v >> 16) & LowBytes) * (1 + (std::uint64_t {10000} << 32));
+    return static_cast<std::uint32_t>((hundreds + ones) >> 32);
+}
+
+// --- FormatSingle: eight digits at a time ----------------------------------------
+
+// Two numbers below 10^4, one in each 32-bit half, divided by 100 at once: x * 10486 / 2^20
+// exceeds x / 100 by less than 0.003 there, too little to reach the next whole number, and
+// the products stay below 2^27, inside their halves.
+inline constexpr std::uint32_t Div100LaneMax = 9999;
+constexpr std::uint64_t Div100Lanes(std::uint64_t lanes)
+{
+    assert((lanes & 0xFFFFFFFFu) <= Div100LaneMax && (lanes >> 32) <= Div100LaneMax);
+    return ((lanes * 10486) >> 20) & 0x0000007F0000007Fu;
+}
+
+// Four numbers below 100, one in each 16-bit quarter, divided by 10 at once: x * 103 / 2^10
+// exceeds x / 10 by less than 0.06 there, and the products stay below 2^14.
+inline constexpr std::uint32_t Div10LaneMax = 99;
+constexpr std::uint64_t Div10Lanes(std::uint64_t lanes)
+{
+    for (int shift = 0; shift < 64; shift += 16)
+        assert(((lanes >> shift) & 0xFFFF) <= Div10LaneMax);
+    return ((lanes * 103) >> 10) & 0x000F000F000F000Fu;
+}
+
+// The eight digits of v < 10^8 as the values 0..9 in the bytes of a word, the first digit in
+// the lowest byte: halves, then quarters, then bytes, each split by one division of all lanes.
+constexpr std::uint64_t EightDigitBytes(std::uint32_t v)
+{
+    assert(v < 100000000);
+    std::uint64_t lanes = v / 10000 | std::uint64_t {v % 10000} << 32;
+    const std::uint64_t hundreds = Div100Lanes(lanes);
+    lanes = hundreds | (lanes - 100 * hundreds) << 16;
+    const std::uint64_t tens = Div10Lanes(lanes);
+    return tens | (lanes - 10 * tens) << 8;
+}
+
 // --- FormatSingle: 18 digits as m * 2^q * 10^s, exactly ---------------------------
 
 // 5^s for s = 0..MaxPow5 in three 64-bit limbs, least significant first. The smallest

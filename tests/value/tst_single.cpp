@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 using namespace orlet;
@@ -109,6 +110,27 @@ void TestValueSingle::format()
     QFETCH(char, separator);
     QFETCH(QByteArray, text);
     QCOMPARE(FormatSingle(static_cast<std::int32_t>(bits), separator), Bytes(text));
+
+    // The buffer form: the same text in a buffer of just its length, and nothing written
+    // into one a character short, or past the end of either.
+    const auto length = static_cast<std::size_t>(text.size());
+    QVERIFY(length <= MaxSingleTextLength);
+    for (const std::size_t room : {length, length - 1}) {
+        char buffer[MaxSingleTextLength + 8];
+        std::memset(buffer, '#', sizeof buffer);
+        const auto [end, error]
+            = FormatSingle(buffer, buffer + room, static_cast<std::int32_t>(bits), separator);
+        if (room == length) {
+            QCOMPARE(error, std::errc {});
+            QCOMPARE(QByteArray(buffer, static_cast<int>(end - buffer)), text);
+        } else {
+            QCOMPARE(error, std::errc::value_too_large);
+            QCOMPARE(end, buffer + room);
+            QCOMPARE(QByteArray(buffer, static_cast<int>(room)), QByteArray(static_cast<int>(room), '#'));
+        }
+        QCOMPARE(QByteArray(buffer + room, static_cast<int>(sizeof buffer - room)),
+                 QByteArray(static_cast<int>(sizeof buffer - room), '#'));
+    }
 }
 
 void TestValueSingle::parse_data()

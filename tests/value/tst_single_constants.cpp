@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -135,6 +136,15 @@ private slots:
     // The scaled range ends where every N * 10^q, N < 10^19, stops being a nonzero
     // finite single, and the zero shift only reads values under half a subnormal.
     void scalingRange();
+    // The lane divisions split every lane exactly, whatever the other lanes hold.
+    void div100Lanes();
+    void div10Lanes();
+    // EightDigits accepts a word exactly when each byte is '0'..'9': every byte value in
+    // every place among digits, and the bytes that carry when 6 is added, side by side.
+    void eightDigits();
+    // Every v < 10^8: EightDigitBytes writes its eight digits, and EightDigitsValue reads
+    // them back.
+    void eightDigitWords();
 };
 
 void TestValueSingleConstants::floorLog10Pow2_data()
@@ -281,6 +291,85 @@ void TestValueSingleConstants::scalingRange()
     Big largestTop = std::numeric_limits<std::uint64_t>::max();
     largestTop += TopErrorUnits;
     QVERIFY((Exact {largestTop, -149 - ZeroShift}) <= HalfSubnormal);
+}
+
+void TestValueSingleConstants::div100Lanes()
+{
+    for (std::uint64_t x = 0; x <= Div100LaneMax; ++x) {
+        for (const std::uint64_t other : {std::uint64_t {0}, std::uint64_t {Div100LaneMax}}) {
+            const std::uint64_t low = Div100Lanes(x | other << 32);
+            const std::uint64_t high = Div100Lanes(other | x << 32);
+            if ((low & 0xFFFFFFFFu) != x / 100 || (low >> 32) != other / 100 || (high >> 32) != x / 100
+                || (high & 0xFFFFFFFFu) != other / 100)
+                QFAIL(qPrintable(QStringLiteral("%1 beside %2").arg(x).arg(other)));
+        }
+    }
+}
+
+void TestValueSingleConstants::div10Lanes()
+{
+    for (std::uint64_t x = 0; x <= Div10LaneMax; ++x) {
+        for (const std::uint64_t other : {std::uint64_t {0}, std::uint64_t {Div10LaneMax}}) {
+            for (int lane = 0; lane < 4; ++lane) {
+                std::uint64_t lanes = 0;
+                for (int i = 0; i < 4; ++i)
+                    lanes |= (i == lane ? x : other) << (16 * i);
+                const std::uint64_t tens = Div10Lanes(lanes);
+                for (int i = 0; i < 4; ++i)
+                    if (((tens >> (16 * i)) & 0xFFFF) != (i == lane ? x : other) / 10)
+                        QFAIL(qPrintable(
+                            QStringLiteral("%1 in lane %2 beside %3").arg(x).arg(lane).arg(other)));
+            }
+        }
+    }
+}
+
+void TestValueSingleConstants::eightDigits()
+{
+    const auto word = [](const char* chars) {
+        std::uint64_t w = 0;
+        for (int i = 7; i >= 0; --i)
+            w = w << 8 | static_cast<unsigned char>(chars[i]);
+        return w;
+    };
+    for (const char* base : {"00000000", "99999999", "31415926"}) {
+        QVERIFY(EightDigits(word(base)));
+        for (int place = 0; place < 8; ++place) {
+            for (int byte = 0; byte < 256; ++byte) {
+                char chars[9];
+                std::memcpy(chars, base, 9);
+                chars[place] = static_cast<char>(byte);
+                const bool digit = byte >= '0' && byte <= '9';
+                if (EightDigits(word(chars)) != digit)
+                    QFAIL(qPrintable(QStringLiteral("byte %1 at %2 in %3").arg(byte).arg(place).arg(base)));
+            }
+        }
+    }
+    // A byte of 0xFA or more carries into the next when 6 is added; the next may then look
+    // like a digit, but the carrying byte itself must still fail.
+    for (int byte = 0xFA; byte <= 0xFF; ++byte) {
+        for (const char next : {'/', '9', '*'}) {
+            char chars[9] = "00000000";
+            chars[3] = static_cast<char>(byte);
+            chars[4] = next;
+            QVERIFY2(!EightDigits(word(chars)), qPrintable(QString::number(byte)));
+        }
+    }
+}
+
+void TestValueSingleConstants::eightDigitWords()
+{
+    constexpr std::uint64_t Zeros = 0x3030303030303030u;
+    char chars[8] = {'0', '0', '0', '0', '0', '0', '0', '0'}; // v in decimal, counted up
+    for (std::uint32_t v = 0; v < 100000000; ++v) {
+        std::uint64_t expected;
+        std::memcpy(&expected, chars, 8);
+        const std::uint64_t written = EightDigitBytes(v) + Zeros;
+        if (written != expected || !EightDigits(written) || EightDigitsValue(written) != v)
+            QFAIL(qPrintable(QString::number(v)));
+        for (int i = 7; i >= 0 && ++chars[i] > '9'; --i)
+            chars[i] = '0';
+    }
 }
 
 QTEST_APPLESS_MAIN(TestValueSingleConstants)
