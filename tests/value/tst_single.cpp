@@ -125,7 +125,8 @@ void TestValueSingle::format()
             QCOMPARE(QByteArray(buffer, static_cast<int>(end - buffer)), text);
         } else {
             QCOMPARE(error, std::errc::value_too_large);
-            QCOMPARE(end, buffer + room);
+            // As numbers: QCOMPARE reads two char* as strings.
+            QCOMPARE(end - buffer, static_cast<std::ptrdiff_t>(room));
             QCOMPARE(QByteArray(buffer, static_cast<int>(room)), QByteArray(static_cast<int>(room), '#'));
         }
         QCOMPARE(QByteArray(buffer + room, static_cast<int>(sizeof buffer - room)),
