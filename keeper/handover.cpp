@@ -1,6 +1,7 @@
 // The hand-over of the clipboard to a keeper process when the program ends still owning it.
 #include "keeper/handover.h"
 
+#include "keeper/eventwait.h"
 #include "keeper/watchedtext.h"
 
 #include <QClipboard>
@@ -31,16 +32,6 @@ namespace {
 // Bounds on the two waits of a hand-over, which together keep Exit well under a second.
 constexpr int ReadyWaitMs = 500;
 constexpr int ReleaseWaitMs = 300;
-
-// Runs the event loop while keepGoing() holds, for at most ms milliseconds: how Qt learns that it
-// lost the clipboard, and how a compositor fetches its copy from us.
-template <typename Condition> void ProcessEventsWhile(Condition keepGoing, int ms)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (keepGoing() && waited.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 QString KeeperPath()
 {

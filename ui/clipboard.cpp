@@ -1,6 +1,7 @@
 // The value's exchange with other programs: plain text through the system clipboard.
 #include "ui/clipboard.h"
 
+#include "keeper/eventwait.h"
 #include "keeper/watchedtext.h"
 #include "shell/errorbox.h"
 #include "shell/selectionreader.h"
@@ -11,7 +12,6 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPointer>
@@ -184,7 +184,7 @@ void TfrmOrlet::btnExitClick()
     // Xwayland's clipboard goes over to the desktop only while one of its windows has the focus:
     // the window stays until the compositor has asked for the copy, or a short while.
     std::optional<TargetsRequestWatch> watch;
-    if (QGuiApplication::platformName() == QLatin1String("xcb") && LateStartValue::OnXwayland())
+    if (LateStartValue::OnXwayland())
         watch.emplace();
     try {
         CopyToClipboard();
@@ -192,13 +192,8 @@ void TfrmOrlet::btnExitClick()
         ShowException(QString::fromUtf8(error.what()));
         return;
     }
-    if (watch && watch->watching()) {
-        QElapsedTimer waited;
-        waited.start();
-        // Clicks wait meanwhile: a second Exit must not start over inside this one.
-        while (!watch->asked() && waited.elapsed() < DesktopAsksWaitMs)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    }
+    if (watch && watch->watching())
+        ProcessEventsWhile([&watch] { return !watch->asked(); }, DesktopAsksWaitMs);
     close();
 }
 
