@@ -27,6 +27,16 @@ TARGET_TIME = 1.15
 TARGET_MEMORY = 1.20
 
 
+def end(proc):
+    """SIGTERM, then SIGKILL after 5 s."""
+    proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+
+
 def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(
@@ -108,12 +118,7 @@ def run_once_sway(argv, sway, settle_ms, timeout_s):
             time.sleep(settle_ms / 1000)
             rss, hwm = memory_kib(proc.pid)
         finally:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            end(proc)
         return (mapped - started) / 1e6, rss / 1024, hwm / 1024
     finally:
         watch.close()
@@ -144,12 +149,7 @@ def run_once(program, watcher, env, settle_ms, timeout_s):
             time.sleep(settle_ms / 1000)
             rss, hwm = memory_kib(proc.pid)
         finally:
-            proc.send_signal(signal.SIGTERM)
-            try:
-                proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait()
+            end(proc)
         return (mapped - started) / 1e6, rss / 1024, hwm / 1024
     finally:
         if watch.poll() is None:

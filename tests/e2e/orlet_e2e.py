@@ -186,6 +186,18 @@ def key_point(picture, near, margin=8):
 
 # ---- Small helpers.
 
+def end_process(process, grace=5):
+    """Asks a process to end (SIGTERM), and kills it after `grace` seconds if it has not."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
 def poll(fn, timeout, interval=0.02):
     """Calls fn until it returns something true or timeout seconds pass; returns the last result."""
     end = time.monotonic() + timeout
@@ -260,12 +272,7 @@ class XSession:
         if self.server.poll() is not None:
             return
         self.d.close()
-        self.server.terminate()
-        try:
-            self.server.wait(5)
-        except subprocess.TimeoutExpired:
-            self.server.kill()
-            self.server.wait()
+        end_process(self.server)
         self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)
 

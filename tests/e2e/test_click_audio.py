@@ -19,7 +19,7 @@ import time
 import wave
 
 import orlet_e2e as e2e
-from orlet_e2e import E2ETest, setUpModule, tearDownModule  # noqa: F401
+from orlet_e2e import E2ETest, end_process, setUpModule, tearDownModule  # noqa: F401
 
 CLICK = os.path.join(e2e.HERE, '..', '..', 'resources', 'click.wav')   # what the program embeds
 
@@ -93,16 +93,6 @@ def die_with_parent():
     ctypes.CDLL(None).prctl(1, signal.SIGKILL)   # PR_SET_PDEATHSIG
 
 
-def stop(process):
-    if process.poll() is None:
-        process.terminate()
-        try:
-            process.wait(3)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-
-
 class SoundServer:
     """A private sound server whose one sink is a null sink, recorded from its monitor."""
 
@@ -166,7 +156,7 @@ class SoundServer:
         """Stops recording; returns the samples."""
         self._polling = False
         self._poller.join()
-        stop(self.recorder)
+        end_process(self.recorder, 3)
         with open(self.raw, 'rb') as f:
             return samples(f.read())
 
@@ -182,8 +172,8 @@ class SoundServer:
             self._polling = False
             self._poller.join()
         if self.recorder:
-            stop(self.recorder)
-        stop(self.server)
+            end_process(self.recorder, 3)
+        end_process(self.server, 3)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 

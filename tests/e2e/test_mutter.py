@@ -19,7 +19,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import OUT, PROGRAM, SKIP, bare_point, centre, key_point, skin
+from orlet_e2e import OUT, PROGRAM, SKIP, bare_point, centre, end_process, key_point, skin
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
 
@@ -186,13 +186,7 @@ class Mutter:
 
     def stop(self):
         for process in [self.mutter] + self.media + [self.bus_daemon]:
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            end_process(process)
         self.bus_daemon.stdout.close()
         self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, key_point, skin
+from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -195,15 +195,32 @@ class Sway:
     def stop(self):
         if getattr(self, 'pointer', None):
             self.pointer.close()
-        if self.sway.poll() is None:
-            self.sway.terminate()
-            try:
-                self.sway.wait(5)
-            except subprocess.TimeoutExpired:
-                self.sway.kill()
-                self.sway.wait()
+        end_process(self.sway)
         self.log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def check_floats_and_is_clear_outside_the_shape(test, sway, node, shot):
+    """The program's window, as sway's node and a screenshot (saved as `shot`) show it."""
+    rect = node['rect']
+    test.assertEqual((rect['width'], rect['height']), (WIDTH, HEIGHT))
+    test.assertEqual(node['type'], 'floating_con')
+    test.assertIn(node['border'], ('none', 'csd'))   # sway draws no title bar or border
+    test.assertEqual(node['deco_rect']['height'], 0)
+    time.sleep(0.3)   # the first frame
+    pixel = sway.screenshot(shot)
+    left, top = rect['x'], rect['y']
+    # The key colour's corners are outside the shape: the desktop shows through them; nothing is
+    # drawn around the window either.
+    for x, y in ((0, HEIGHT - 1), (0, 0), (WIDTH - 1, 0), (WIDTH - 1, HEIGHT - 1),
+                 (WIDTH // 2, -3), (-3, HEIGHT // 2)):
+        with test.subTest(corner=(x, y)):
+            test.assertEqual(pixel(left + x, top + y), BACKGROUND)
+    # The skin and its controls are drawn inside it.
+    for control in ('edtHex', 'btnExit', 'edtBin'):
+        with test.subTest(control=control):
+            x, y = centre(control)
+            test.assertNotEqual(pixel(left + x, top + y), BACKGROUND)
 
 
 SWAY = None
@@ -257,26 +274,7 @@ class SwayTest(unittest.TestCase):
 
     def test_window_floats_at_its_size_and_is_clear_outside_the_shape(self):
         SWAY.clear()
-        node = self.start()
-        rect = node['rect']
-        self.assertEqual((rect['width'], rect['height']), (WIDTH, HEIGHT))
-        self.assertEqual(node['type'], 'floating_con')
-        self.assertIn(node['border'], ('none', 'csd'))   # sway draws no title bar or border
-        self.assertEqual(node['deco_rect']['height'], 0)
-        time.sleep(0.3)   # the first frame
-        pixel = SWAY.screenshot('sway_window.ppm')
-        left, top = rect['x'], rect['y']
-        # The key colour's corners are outside the shape: the desktop shows through them; nothing
-        # is drawn around the window either.
-        for x, y in ((0, HEIGHT - 1), (0, 0), (WIDTH - 1, 0), (WIDTH - 1, HEIGHT - 1),
-                     (WIDTH // 2, -3), (-3, HEIGHT // 2)):
-            with self.subTest(corner=(x, y)):
-                self.assertEqual(pixel(left + x, top + y), BACKGROUND)
-        # The skin and its controls are drawn inside it.
-        for control in ('edtHex', 'btnExit', 'edtBin'):
-            with self.subTest(control=control):
-                x, y = centre(control)
-                self.assertNotEqual(pixel(left + x, top + y), BACKGROUND)
+        check_floats_and_is_clear_outside_the_shape(self, SWAY, self.start(), 'sway_window.ppm')
 
     def test_start_value_from_the_clipboard_and_exit_keeps_the_value(self):
         # (clipboard before the start, clicks before Exit, clipboard after the program has gone)

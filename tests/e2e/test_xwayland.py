@@ -13,7 +13,7 @@ import unittest
 
 import test_sway
 from orlet_e2e import KEEPER, SKIP, centre
-from test_sway import BACKGROUND, HEIGHT, WIDTH, wait_for
+from test_sway import wait_for
 
 XWAYLAND_TOOLS = ('/usr/bin/Xwayland', '/usr/bin/xclip')
 
@@ -87,23 +87,8 @@ class XwaylandTest(unittest.TestCase):
     def test_window_floats_at_its_size_and_is_clear_outside_the_shape(self):
         SWAY.clear()
         node = self.start()
-        rect = node['rect']
         self.assertEqual(node['shell'], 'xwayland')
-        self.assertEqual((rect['width'], rect['height']), (WIDTH, HEIGHT))
-        self.assertEqual(node['type'], 'floating_con')
-        self.assertIn(node['border'], ('none', 'csd'))   # no title bar or border from sway
-        self.assertEqual(node['deco_rect']['height'], 0)
-        time.sleep(0.3)   # the first frame
-        pixel = SWAY.screenshot('xwayland_window.ppm')
-        left, top = rect['x'], rect['y']
-        for x, y in ((0, HEIGHT - 1), (0, 0), (WIDTH - 1, 0), (WIDTH - 1, HEIGHT - 1),
-                     (WIDTH // 2, -3), (-3, HEIGHT // 2)):
-            with self.subTest(key_pixel=(x, y)):
-                self.assertEqual(pixel(left + x, top + y), BACKGROUND)
-        for control in ('edtHex', 'btnExit', 'edtBin'):
-            with self.subTest(control=control):
-                x, y = centre(control)
-                self.assertNotEqual(pixel(left + x, top + y), BACKGROUND)
+        test_sway.check_floats_and_is_clear_outside_the_shape(self, SWAY, node, 'xwayland_window.ppm')
 
     def test_start_value_from_either_side_and_exit_keeps_the_value_on_both(self):
         # (who puts the text there before the start, clicks before Exit, the value after)
