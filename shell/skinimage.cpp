@@ -1,5 +1,6 @@
 #include "shell/skinimage.h"
 
+#include "platform/session.h"
 #include "shell/density.h"
 
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QResource>
 #include <QWindow>
 
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -26,29 +26,10 @@ SkinImage::SkinImage(QWidget* parent)
     lower();
     // Translucency has to be chosen before the window exists (it picks the window's visual).
     QWidget* form = window();
-    if (form != this && !form->testAttribute(Qt::WA_WState_Created) && CompositorDrawsScreen()) {
+    if (form != this && !form->testAttribute(Qt::WA_WState_Created) && Session::current().compositorDrawsScreen()) {
         form->setAttribute(Qt::WA_TranslucentBackground);
         seeThrough_ = true;
     }
-}
-
-bool SkinImage::CompositorDrawsScreen()
-{
-    static const bool composited = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform.startsWith(QLatin1String("wayland")))
-            return true; // where setMask shapes only the input, not the drawing
-        if (platform != QLatin1String("xcb"))
-            return false;
-        const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        Display* display = x11 ? x11->display() : nullptr;
-        if (!display)
-            return false;
-        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
-        const Atom selection = XInternAtom(display, name.c_str(), False);
-        return selection != None && XGetSelectionOwner(display, selection) != None;
-    }();
-    return composited;
 }
 
 namespace {

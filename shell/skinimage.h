@@ -16,9 +16,6 @@ public:
     // Decides translucency for its window, which must not have been created yet.
     explicit SkinImage(QWidget* parent);
 
-    // Whether a compositor draws the screen: always on Wayland; on X11 when a compositing manager
-    // owns _NET_WM_CM_S<screen>. One round trip at most, made once.
-    static bool CompositorDrawsScreen();
     bool seeThrough() const { return seeThrough_; }
 
     // The 1x picture: it sizes the window and gives the outline at every density.

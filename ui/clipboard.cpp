@@ -4,7 +4,7 @@
 #include "keeper/eventwait.h"
 #include "keeper/watchedtext.h"
 #include "shell/errorbox.h"
-#include "shell/selectionreader.h"
+#include "platform/selectionreader.h"
 #include "ui/codepage.h"
 #include "ui/frmorlet.h"
 #include "ui/startvalue.h"

@@ -1,20 +1,28 @@
 cmake_minimum_required(VERSION 3.25)
-# Fails when a source file includes a layer above its own: each layer may include only itself
-# and the layers below it.
+# Fails when a source file includes a layer above its own (each layer may include only itself and
+# the layers below it), or includes a native desktop header outside the layer that knows the desktop
+# (the click's audio module may include its sound server's).
 #   cmake -DROOT=<source folder> -P check_layers.cmake
-set(order value resources shell click keeper ui app)
+set(order value resources platform shell click keeper ui app)
 set(allowed_value value)
 set(allowed_resources resources)
-set(allowed_shell value resources shell)
-set(allowed_click resources click)
-set(allowed_keeper keeper)
-set(allowed_ui value resources shell click keeper ui)
-set(allowed_app value resources shell click keeper ui app)
+set(allowed_platform value platform)
+set(allowed_shell value resources platform shell)
+set(allowed_click resources platform click)
+set(allowed_keeper value platform keeper)
+set(allowed_ui value resources platform shell click keeper ui)
+set(allowed_app value resources platform shell click keeper ui app)
 
 set(failures "")
 foreach(layer ${order})
   file(GLOB_RECURSE sources "${ROOT}/${layer}/*.cpp" "${ROOT}/${layer}/*.h")
   foreach(source ${sources})
+    file(STRINGS "${source}" natives REGEX "^#include <(xcb/|X11/|wayland-|pulse/)")
+    foreach(line ${natives})
+      if(NOT layer STREQUAL "platform" AND NOT (layer STREQUAL "click" AND line MATCHES "<pulse/"))
+        list(APPEND failures "${source}: ${line} outside platform/")
+      endif()
+    endforeach()
     file(STRINGS "${source}" lines REGEX "^#include \"")
     foreach(line ${lines})
       string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" included "${line}")

@@ -1,4 +1,5 @@
 // The skinned window: the outline taken from the picture and dragging by the background.
+#include "platform/session.h"
 #include "shell/skinimage.h"
 
 #include <QPainter>
@@ -92,7 +93,8 @@ private slots:
     void readBitmapMatchesGenericReader_data();
     void readBitmapMatchesGenericReader();
     void seeThroughClearsExactlyTheKeyPixels();
-    void opaqueWhereNoCompositorDraws();
+    void translucentOnlyWhereACompositorDraws_data();
+    void translucentOnlyWhereACompositorDraws();
 };
 
 void TestShellSkin::outlineOfSmallPicture()
@@ -353,15 +355,29 @@ void TestShellSkin::seeThroughClearsExactlyTheKeyPixels()
     QVERIFY(SkinImage::seeThroughOf(QImage()).isNull());
 }
 
-void TestShellSkin::opaqueWhereNoCompositorDraws()
+void TestShellSkin::translucentOnlyWhereACompositorDraws_data()
 {
-    // Offscreen, as on a bare X server: the outline alone shapes the window and nothing is
-    // translucent.
-    QVERIFY(!SkinImage::CompositorDrawsScreen());
+    QTest::addColumn<Session::Kind>("kind");
+    QTest::addColumn<bool>("seeThrough");
+    QTest::newRow("bare X server") << Session::Kind::X11 << false;
+    QTest::newRow("offscreen") << Session::Kind::Offscreen << false;
+    QTest::newRow("X11 with a compositing manager") << Session::Kind::X11Composited << true;
+    QTest::newRow("Xwayland") << Session::Kind::Xwayland << true;
+    QTest::newRow("Wayland") << Session::Kind::Wayland << true;
+}
+
+void TestShellSkin::translucentOnlyWhereACompositorDraws()
+{
+    // On a bare X server the outline alone shapes the window and nothing is translucent; where a
+    // compositor draws, the key colour is painted clear instead.
+    QFETCH(Session::Kind, kind);
+    QFETCH(bool, seeThrough);
+    Session::replace(Session(kind));
     SkinnedWindow window(Picture(QSize(40, 24)));
-    QVERIFY(!window.skin->seeThrough());
-    QVERIFY(!window.form.testAttribute(Qt::WA_TranslucentBackground));
-    QCOMPARE(window.form.grab().toImage().pixelColor(0, 23), QColor(Qt::white));
+    Session::replace(Session());
+    QCOMPARE(window.skin->seeThrough(), seeThrough);
+    QCOMPARE(window.form.testAttribute(Qt::WA_TranslucentBackground), seeThrough);
+    QCOMPARE(window.form.grab().toImage().pixelColor(0, 23).alpha(), seeThrough ? 0 : 255);
     // The size is fixed to the picture's.
     QCOMPARE(window.form.minimumSize(), QSize(40, 24));
     QCOMPARE(window.form.maximumSize(), QSize(40, 24));

@@ -1,4 +1,4 @@
-#include "shell/numbertext.h"
+#include "value/numbertext.h"
 
 namespace orlet {
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/selectionreader.h"
+#include "platform/selectionreader.h"
 
 #include <array>
 #include <cerrno>

@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/numbertext.h"
+#include "value/numbertext.h"
 
 #include <string>
 

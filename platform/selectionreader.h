@@ -1,5 +1,5 @@
 #pragma once
-#include "shell/clipboardtext.h"
+#include "platform/clipboardtext.h"
 
 #include <chrono>
 #include <cstdint>
