@@ -3,6 +3,7 @@
 #include "app/terminationsignals.h"
 #include "shell/errorbox.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -29,6 +30,8 @@ Application::Application(int& argc, char** argv)
 {
     setApplicationName(QStringLiteral("Orlet"));
     setApplicationDisplayName(QStringLiteral("Orlet"));
+    // A reader or keeper that has gone must cost one failed write, not the program.
+    std::signal(SIGPIPE, SIG_IGN);
     static const bool registered = std::atexit(ExitCodeZero) == 0;
     (void)registered;
     new TerminationSignals(this);

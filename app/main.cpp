@@ -1,9 +1,11 @@
 #include "app/application.h"
-#include "keeper/handover.h"
 #include "shell/errorbox.h"
 #include "ui/frmorlet.h"
 
+#include <QMessageBox>
+
 #include <exception>
+#include <memory>
 
 // The entry routine: no command line, no settings; the exit code is always 0.
 int main(int argc, char** argv)
@@ -14,14 +16,14 @@ int main(int argc, char** argv)
     char* arguments[] = {argc > 0 && argv[0] ? argv[0] : name, nullptr};
     int count = 1;
     orlet::Application app(count, arguments);
+    std::unique_ptr<orlet::TfrmOrlet> form;
     try {
-        orlet::TfrmOrlet form;
-        form.show();
-        app.exec();
-        // On X11 the text we own dies with us unless someone takes it over.
-        orlet::KeepClipboardAfterExit();
+        form = std::make_unique<orlet::TfrmOrlet>();
+        form->show();
     } catch (const std::exception& error) {
+        // No window: the box is the program's last word, and closing it ends the run.
         orlet::ShowException(QString::fromUtf8(error.what()));
     }
+    app.exec();
     return 0;
 }

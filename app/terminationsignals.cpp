@@ -54,10 +54,9 @@ void TerminationSignals::arrived()
 {
     char bytes[16];
     while (::read(signalSockets[1], bytes, sizeof bytes) > 0) { }
-    // Closing every window ends the run loop as a close command does; quit() also leaves an error
-    // box's own loop, which a signal may interrupt.
+    // Closing every window ends the run loop as a close command does, once the window has handed
+    // the clipboard over; a second signal meanwhile changes nothing.
     QApplication::closeAllWindows();
-    QCoreApplication::quit();
 }
 
 } // namespace orlet

@@ -12,11 +12,16 @@ QString ErrorBoxText(const QString& message)
     return message;
 }
 
-void ShowException(const QString& message)
+QMessageBox* ShowException(const QString& message)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Orlet"), ErrorBoxText(message), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
+    // Modal but not waited for: a loop of its own would run every timer and clipboard signal of the
+    // program inside the handler that failed, which could then be deleted or called again.
+    auto* box = new QMessageBox(QMessageBox::Critical, QStringLiteral("Orlet"), ErrorBoxText(message),
+                                QMessageBox::Ok, QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
+    return box;
 }
 
 } // namespace orlet

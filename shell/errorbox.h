@@ -1,7 +1,7 @@
 #pragma once
 #include <QString>
 
-class QWidget;
+class QMessageBox;
 
 namespace orlet {
 
@@ -9,7 +9,9 @@ namespace orlet {
 // character's code is above that of ".".
 QString ErrorBoxText(const QString& message);
 
-// The application's error box: caption "Orlet", one OK button, the critical icon. Modal.
-void ShowException(const QString& message);
+// The application's error box: caption "Orlet", one OK button, the critical icon. Modal; shown
+// and left to the event loop, which goes on (the box deletes itself once closed). Without a
+// window behind it, closing it ends the program.
+QMessageBox* ShowException(const QString& message);
 
 } // namespace orlet

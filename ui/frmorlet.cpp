@@ -1,6 +1,7 @@
 #include "ui/frmorlet.h"
 
 #include "click/clickplayer.h"
+#include "keeper/handover.h"
 #include "shell/edit.h"
 #include "shell/glyphbutton.h"
 #include "shell/labelbox.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QTimer>
@@ -25,8 +27,9 @@ constexpr int LateStartValueWaitMs = 3000;
 
 } // namespace
 
-TfrmOrlet::TfrmOrlet(QWidget* parent)
-    : QWidget(parent)
+TfrmOrlet::TfrmOrlet(QWidget* parent, const Session& session)
+    : QWidget(parent),
+      FSession(session)
 {
     setupUi(this);
 
@@ -40,6 +43,11 @@ TfrmOrlet::TfrmOrlet(QWidget* parent)
     FSkin->setPictureFile(QStringLiteral(":/skin.bmp"));
 
     FClick = new ClickPlayer(this);
+    FHandOver = new HandOver(FSession, this);
+    connect(FHandOver, &HandOver::finished, this, [this] {
+        FHandedOver = true;
+        close();
+    });
     bindHandlers();
     // Escape resets from anywhere in the window: the form sees keys before its controls.
     qApp->installEventFilter(this);
@@ -93,8 +101,34 @@ void TfrmOrlet::bindHandlers()
     connect(popStayOnTop, &QAction::triggered, this, &TfrmOrlet::popStayOnTopClick);
 }
 
+namespace {
+
+bool IsUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::Shortcut:
+    case QEvent::ShortcutOverride:
+    case QEvent::TouchBegin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool TfrmOrlet::eventFilter(QObject* watched, QEvent* event)
 {
+    // While the clipboard is handed over on the way out, no click or key starts another command.
+    if (FHandOver->running() && IsUserInput(event->type()))
+        return true;
     // A key reaches the focused control first and then, if ignored, its parents; preview it once,
     // on its first delivery.
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
@@ -110,17 +144,28 @@ void TfrmOrlet::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     // The audio device is opened once the window is up, never on the way to the first show.
-    if (!shown_) {
-        shown_ = true;
+    if (!FShown) {
+        FShown = true;
         QTimer::singleShot(0, FClick, &ClickPlayer::open);
-        if (LateStartValue::ClipboardComesWithFocus()) {
+        if (FSession.clipboardComesWithFocus()) {
             // The start-up read found nothing there: the text comes with the focus, after the show.
+            // On X11 (Xwayland) only the bounded read may look at another owner's formats.
             auto* late = new LateStartValue(
-                this, [this] { return LoadLateStartValue(); }, LateStartValueWaitMs);
+                this, [this] { return LoadLateStartValue(); }, LateStartValueWaitMs, !FSession.onX11());
             // Every change of the value rewrites the signed field.
             connect(edtDecSigned, &QLineEdit::textChanged, late, &LateStartValue::userChangedValue);
         }
     }
+}
+
+void TfrmOrlet::closeEvent(QCloseEvent* event)
+{
+    if (!FHandedOver && FHandOver->needed()) {
+        event->ignore();
+        FHandOver->start();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void TfrmOrlet::changeEvent(QEvent* event)

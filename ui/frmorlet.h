@@ -1,5 +1,7 @@
 #pragma once
+#include "platform/session.h"
 #include "shell/storedform.h"
+#include "ui/startvalue.h"
 
 #include <QWidget>
 
@@ -7,13 +9,15 @@
 
 namespace orlet {
 class ClickPlayer;
+class HandOver;
 class SkinImage;
 
 // The main window: one 32-bit value shown in every notation at once.
 class TfrmOrlet : public QWidget, public StoredForm {
     Q_OBJECT
 public:
-    explicit TfrmOrlet(QWidget* parent = nullptr);
+    // session: the desktop the form runs on, the running one unless a test gives another.
+    explicit TfrmOrlet(QWidget* parent = nullptr, const Session& session = Session::current());
     ~TfrmOrlet() override;
 
     std::int32_t value() const { return FValue; }
@@ -55,6 +59,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // A close waits for the clipboard's hand-over, however it was asked for.
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -70,7 +76,7 @@ private:
     void ReadFloat();
     void ReadString();
     void LoadFromClipboard();
-    bool LoadLateStartValue();
+    LateStartValue::Read LoadLateStartValue();
     void CopyToClipboard();
     void ReadDecimalSeparator();
     void FitFontToFields();
@@ -83,7 +89,10 @@ private:
     bool FUpdatingNibbles = false;
     ClickPlayer* FClick = nullptr;
     char FDecimalSeparator = '.';
-    bool shown_ = false;
+    Session FSession;
+    HandOver* FHandOver = nullptr;
+    bool FHandedOver = false;
+    bool FShown = false;
 };
 
 } // namespace orlet

@@ -3,48 +3,19 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QScreen>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace orlet {
 
-LateStartValue::LateStartValue(QObject* parent, std::function<bool()> read, int waitMs)
+LateStartValue::LateStartValue(QObject* parent, std::function<Read()> read, int waitMs, bool waitForText)
     : QObject(parent),
-      read_(std::move(read))
+      FRead(std::move(read)),
+      FWaitForText(waitForText)
 {
     connect(QGuiApplication::clipboard(), &QClipboard::changed, this, &LateStartValue::clipboardChanged);
     if (parent)
         parent->installEventFilter(this);
     QTimer::singleShot(waitMs, this, &LateStartValue::end);
-}
-
-bool LateStartValue::ClipboardComesWithFocus()
-{
-    static const bool withFocus = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform.startsWith(QLatin1String("wayland")))
-            return true;
-        // An X server run by a compositor lends its X clients the desktop's clipboard only while
-        // one of their windows has the focus.
-        return platform == QLatin1String("xcb") && OnXwayland();
-    }();
-    return withFocus;
-}
-
-bool LateStartValue::OnXwayland()
-{
-    static const bool xwayland = [] {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            return false;
-        // Xwayland names its outputs XWAYLAND0, XWAYLAND1...; Qt names its screens after them.
-        const QList<QScreen*> screens = QGuiApplication::screens();
-        return std::any_of(screens.cbegin(), screens.cend(), [](const QScreen* screen) {
-            return screen->name().startsWith(QLatin1String("XWAYLAND"));
-        });
-    }();
-    return xwayland;
 }
 
 bool LateStartValue::eventFilter(QObject* watched, QEvent* event)
@@ -57,30 +28,35 @@ bool LateStartValue::eventFilter(QObject* watched, QEvent* event)
 
 void LateStartValue::clipboardChanged(QClipboard::Mode mode)
 {
-    if (!waiting_ || mode != QClipboard::Clipboard)
+    // One read at a time: a change that arrives while one runs is not read again.
+    if (!FWaiting || FReading || mode != QClipboard::Clipboard)
         return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     // Our own Copy is no news; neither is a clipboard without text.
     if (clipboard->ownsClipboard())
         return;
-    // On X11 Qt's own look at another owner's formats can wait 5 s: the read, bounded, decides.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    if (FWaitForText) {
         const QMimeData* data = clipboard->mimeData();
         if (!data || !data->hasText())
             return;
     }
-    reading_ = true;
-    const bool took = read_();
-    reading_ = false;
-    if (took)
+    FReading = true;
+    const Read outcome = FRead();
+    FReading = false;
+    if (outcome != Read::NoText || FEndAfterRead)
         end();
 }
 
 void LateStartValue::end()
 {
-    if (!waiting_)
+    // The read under way comes back to this object: it ends once that read is over.
+    if (FReading) {
+        FEndAfterRead = true;
         return;
-    waiting_ = false;
+    }
+    if (!FWaiting)
+        return;
+    FWaiting = false;
     disconnect(QGuiApplication::clipboard(), nullptr, this, nullptr);
     if (parent())
         parent()->removeEventFilter(this);

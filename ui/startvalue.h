@@ -12,23 +12,25 @@ namespace orlet {
 class LateStartValue : public QObject {
     Q_OBJECT
 public:
-    // Starts waiting now; read is called for each clipboard change that may hold text, and says
-    // whether it took one: once it has, the watch ends itself. It ends too when parent, the window,
-    // is hidden: a program on its way out reads nothing.
-    LateStartValue(QObject* parent, std::function<bool()> read, int waitMs);
+    enum class Read {
+        NoText, // nothing to take: wait on
+        Took,   // the start value: the wait is over
+        Failed, // text announced and not delivered: the wait is over, and the caller says so
+    };
 
-    // The platform gives a window the clipboard only with the focus.
-    static bool ClipboardComesWithFocus();
-    // The X server is a compositor's (Xwayland).
-    static bool OnXwayland();
+    // Starts waiting now; read is called for each clipboard change that may hold text, one at a
+    // time. The watch ends itself once a read took a text or failed, and when parent, the window,
+    // is hidden: a program on its way out reads nothing. waitForText: the platform tells a change
+    // without text apart before any read (not X11, where only the bounded read may look).
+    LateStartValue(QObject* parent, std::function<Read()> read, int waitMs, bool waitForText = true);
 
     // The user changed the value: a text that arrives later must not replace it.
     void userChangedValue()
     {
-        if (!reading_)
+        if (!FReading)
             end();
     }
-    bool waiting() const { return waiting_; }
+    bool waiting() const { return FWaiting; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -37,9 +39,11 @@ private:
     void clipboardChanged(QClipboard::Mode mode);
     void end();
 
-    std::function<bool()> read_;
-    bool waiting_ = true;
-    bool reading_ = false; // the value changes because of our own read
+    std::function<Read()> FRead;
+    bool FWaitForText;
+    bool FWaiting = true;
+    bool FReading = false; // the value changes because of our own read
+    bool FEndAfterRead = false;
 };
 
 } // namespace orlet

@@ -111,7 +111,7 @@ void TestAppErrors::showExceptionBox()
     BoxSeen seen;
     CloseNextBox(&seen);
     ShowException(QStringLiteral("Cannot open clipboard"));
-    QCOMPARE(seen.shown, 1);
+    QTRY_COMPARE(seen.shown, 1);
     QCOMPARE(seen.text, QStringLiteral("Cannot open clipboard."));
     QCOMPARE(seen.title, QStringLiteral("Orlet"));
     QCOMPARE(seen.icon, QMessageBox::Critical);
@@ -126,7 +126,7 @@ void TestAppErrors::exceptionInHandlerIsShownAndProgramGoesOn()
     CloseNextBox(&seen);
     QEvent failing(QEvent::User);
     QVERIFY(!QCoreApplication::sendEvent(&thrower, &failing));
-    QCOMPARE(seen.shown, 1);
+    QTRY_COMPARE(seen.shown, 1);
     QCOMPARE(seen.text, QStringLiteral("Cannot open clipboard."));
     QCOMPARE(seen.title, QStringLiteral("Orlet"));
 
@@ -161,7 +161,7 @@ void TestAppErrors::exceptionFromAClickHandler()
         BoxSeen seen;
         CloseNextBox(&seen);
         QTest::mouseClick(&button, Qt::LeftButton);
-        QCOMPARE(seen.shown, 1);
+        QTRY_COMPARE(seen.shown, 1);
         QCOMPARE(seen.text, QStringLiteral("Cannot open clipboard."));
         QCOMPARE(clicks, round); // the button still works after the failure
     }

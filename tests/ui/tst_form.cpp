@@ -577,7 +577,7 @@ private slots:
         auto* target = form->findChild<QAbstractButton*>(button);
         QVERIFY(target);
         QTest::mouseClick(target, Qt::LeftButton);
-        QCOMPARE(boxes, QStringList {"Cannot open clipboard."});
+        QTRY_COMPARE(boxes, QStringList {"Cannot open clipboard."});
         QCOMPARE(clipboard->text(), QString("other"));
         QVERIFY(form->isVisible());
         expectViews(-5);

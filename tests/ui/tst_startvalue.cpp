@@ -1,7 +1,11 @@
 // The start value that comes after the show: which clipboard changes are read, and when none is.
+#include "shell/errorbox.h"
 #include "ui/startvalue.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QShowEvent>
@@ -14,6 +18,7 @@ class TestStartValue : public QObject {
 private slots:
     void firstTextOnly_data();
     void firstTextOnly();
+    void failedReadIsShownOnceAndEndsTheWait();
 };
 
 void TestStartValue::firstTextOnly_data()
@@ -48,9 +53,9 @@ void TestStartValue::firstTextOnly()
         [&texts, clipboard] {
             const QString text = clipboard->text();
             if (text.isEmpty())
-                return false;
+                return LateStartValue::Read::NoText;
             texts << text;
-            return true;
+            return LateStartValue::Read::Took;
         },
         WaitMs);
     for (const QString& step : steps) {
@@ -71,6 +76,50 @@ void TestStartValue::firstTextOnly()
     QCOMPARE(texts, read);
     // Whatever happened, the watch is gone once the wait is over.
     QTRY_VERIFY_WITH_TIMEOUT(late.isNull(), 3 * WaitMs);
+}
+
+namespace {
+
+QList<QMessageBox*> VisibleBoxes()
+{
+    QList<QMessageBox*> boxes;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            boxes << box;
+    return boxes;
+}
+
+} // namespace
+
+void TestStartValue::failedReadIsShownOnceAndEndsTheWait()
+{
+    // A read that fails shows the error box. While it is up, the desktop sends the clipboard again
+    // (the box took the focus) and the wait runs out: neither may read again or touch a watch that
+    // is gone.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    QObject owner;
+    int reads = 0;
+    constexpr int WaitMs = 100;
+    QPointer<LateStartValue> late = new LateStartValue(
+        &owner,
+        [&reads, clipboard] {
+            ++reads;
+            QTimer::singleShot(10, clipboard, [clipboard] { clipboard->setText(QStringLiteral("again")); });
+            ShowException(QStringLiteral("Cannot open clipboard"));
+            QTest::qWait(3 * WaitMs); // what a box that waits for its OK would let happen meanwhile
+            return LateStartValue::Read::Failed;
+        },
+        WaitMs);
+    clipboard->setText(QStringLiteral("1"));
+    QTRY_VERIFY_WITH_TIMEOUT(late.isNull(), 10 * WaitMs);
+    QTest::qWait(3 * WaitMs);
+    QCOMPARE(reads, 1);
+    const QList<QMessageBox*> boxes = VisibleBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.front()->text(), QStringLiteral("Cannot open clipboard."));
+    boxes.front()->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(VisibleBoxes().isEmpty());
 }
 
 QTEST_MAIN(TestStartValue)
