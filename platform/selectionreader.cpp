@@ -33,8 +33,10 @@ ClipboardText Outcome(ClipboardText::Outcome outcome)
 
 } // namespace
 
-SelectionReader::SelectionReader(std::chrono::milliseconds budget)
-    : FBudget(budget)
+SelectionReader::SelectionReader(std::chrono::milliseconds budget, Selection selection, std::size_t prefixBytes)
+    : FBudget(budget),
+      FSelection(selection),
+      FPrefixBytes(prefixBytes)
 {
 }
 
@@ -128,6 +130,10 @@ ClipboardText SelectionReader::readText(xcb_atom_t target)
             text.emplace(*encoding);
             result.encoding = *encoding;
         }
+        if (FPrefixBytes > 0) {
+            result.bytes.append(data.substr(0, FPrefixBytes - result.bytes.size()));
+            return result.bytes.size() < FPrefixBytes;
+        }
         return text->append(data);
     });
     // A text target that was listed and then refused, cut off or not sent in time is a failure.
@@ -135,7 +141,9 @@ ClipboardText SelectionReader::readText(xcb_atom_t target)
         result.outcome = ClipboardText::Outcome::Failed;
     else if (isText)
         result.outcome = ClipboardText::Outcome::Text;
-    if (result.outcome == ClipboardText::Outcome::Text && text)
+    if (result.outcome != ClipboardText::Outcome::Text)
+        result.bytes.clear();
+    else if (text && FPrefixBytes == 0)
         result.bytes = text->text();
     return result;
 }
@@ -154,7 +162,7 @@ bool SelectionReader::connect()
     FRoot = it.data->root;
 
     const std::pair<const char*, xcb_atom_t*> names[] = {
-        {"CLIPBOARD", &FClipboard},
+        {FSelection == Selection::Primary ? "PRIMARY" : "CLIPBOARD", &FClipboard},
         {"TARGETS", &FTargets},
         {"INCR", &FIncr},
         {"UTF8_STRING", &FUtf8},

@@ -2,6 +2,7 @@
 #include "platform/clipboardtext.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -14,12 +15,18 @@ namespace orlet {
 // caller longer; Qt's clipboard waits 5 s for each answer and cannot be bounded. A read goes
 //   connect -> owner? -> TARGETS -> the best text target -> INCR chunks, if sent that way
 // and every wait in it is a poll() on the connection that ends at the deadline. Only as much of the
-// text is kept as a number can use (NumberText); the rest of it is never fetched.
+// text is kept as a number can use (NumberText), or as a field can hold; the rest of it is never
+// fetched. The primary selection is read the same way.
 // Call it only while another program owns the clipboard: an owner in the calling thread could not
 // answer while that thread waits here.
 class SelectionReader {
 public:
-    explicit SelectionReader(std::chrono::milliseconds budget);
+    enum class Selection { Clipboard, Primary };
+
+    // prefixBytes 0: keep what a number can use (NumberText); otherwise keep the text's first
+    // prefixBytes bytes as sent, and fetch no more.
+    explicit SelectionReader(std::chrono::milliseconds budget, Selection selection = Selection::Clipboard,
+                             std::size_t prefixBytes = 0);
     ~SelectionReader();
     SelectionReader(const SelectionReader&) = delete;
     SelectionReader& operator=(const SelectionReader&) = delete;
@@ -42,6 +49,8 @@ private:
     bool waitReadable();
 
     std::chrono::milliseconds FBudget;
+    Selection FSelection;
+    std::size_t FPrefixBytes;
     std::chrono::steady_clock::time_point FDeadline;
     xcb_connection_t* FConnection = nullptr;
     xcb_window_t FRoot = XCB_NONE;

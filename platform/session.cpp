@@ -30,7 +30,14 @@ bool CompositingManagerRuns()
 
 bool XServerIsXwayland()
 {
-    // Xwayland names its outputs XWAYLAND0, XWAYLAND1...; Qt names its screens after them.
+    // Xwayland 23 and later announce themselves with an extension of their own.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (Display* display = x11 ? x11->display() : nullptr) {
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(display, "XWAYLAND", &opcode, &event, &error))
+            return true;
+    }
+    // Older ones name their outputs XWAYLAND0, XWAYLAND1...; Qt names its screens after them.
     const QList<QScreen*> screens = QGuiApplication::screens();
     return std::any_of(screens.cbegin(), screens.cend(), [](const QScreen* screen) {
         return screen->name().startsWith(QLatin1String("XWAYLAND"));

@@ -1,5 +1,7 @@
 #include "shell/edit.h"
 
+#include "platform/clipboardreader.h"
+
 #include <QAction>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -72,6 +74,11 @@ QAction* PasteAction(const QMenu* menu)
     return nullptr;
 }
 
+// A field without a limit still holds a line, not a file: the most of a text a paste fetches.
+constexpr std::size_t UnlimitedPasteBytes = 64 * 1024;
+// The most bytes one character takes in UTF-8.
+constexpr std::size_t MaxBytesPerCharacter = 4;
+
 } // namespace
 
 Edit::Edit(QWidget* parent)
@@ -102,12 +109,29 @@ void Edit::insertLimited(QString text)
     insert(text);
 }
 
+void Edit::pasteFrom(QClipboard::Mode mode)
+{
+    // Through the bounded reader: another program's clipboard cannot hold the window, and only as
+    // much of its text is fetched as the field can take. A read that fails changes nothing; an
+    // empty clipboard pastes nothing over the selection, as any paste does.
+    const std::size_t bytes
+        = limit_ > 0 ? static_cast<std::size_t>(limit_) * MaxBytesPerCharacter : UnlimitedPasteBytes;
+    const ClipboardText read = ReadClipboard(Session::current(), mode, bytes);
+    if (read.outcome == ClipboardText::Outcome::Failed)
+        return;
+    QString text = DecodedText(read);
+    // A character cut off at the end of the bytes fetched is not part of the paste.
+    if (read.bytes.size() >= bytes && text.endsWith(QChar::ReplacementCharacter))
+        text.chop(1);
+    insertLimited(text);
+}
+
 void Edit::keyPressEvent(QKeyEvent* event)
 {
     emit keyDown(event->key(), event->modifiers());
 
     if (!isReadOnly() && event->matches(QKeySequence::Paste)) {
-        insertLimited(QGuiApplication::clipboard()->text(QClipboard::Clipboard));
+        pasteFrom(QClipboard::Clipboard);
         event->accept();
         return;
     }
@@ -189,19 +213,19 @@ void Edit::contextMenuEvent(QContextMenuEvent* event)
     if (QAction* paste = PasteAction(menu)) {
         disconnect(paste, &QAction::triggered, nullptr, nullptr);
         connect(paste, &QAction::triggered, this,
-                [this] { insertLimited(QGuiApplication::clipboard()->text(QClipboard::Clipboard)); });
+                [this] { pasteFrom(QClipboard::Clipboard); });
     }
     menu->popup(event->globalPos());
 }
 
 void Edit::mouseReleaseEvent(QMouseEvent* event)
 {
-    // The X11 selection paste with the middle button is typing too.
-    if (event->button() == Qt::MiddleButton && (limit_ > 0 || upperCase_) && !isReadOnly()) {
+    // The X11 selection paste with the middle button is typing too, and reads as every paste does.
+    if (event->button() == Qt::MiddleButton && !isReadOnly()) {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection()) {
             deselect(); // the press already put the cursor at the pointer
-            insertLimited(clipboard->text(QClipboard::Selection));
+            pasteFrom(QClipboard::Selection);
             event->accept();
             return;
         }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QClipboard>
 #include <QLineEdit>
 
 namespace orlet {
@@ -37,6 +38,8 @@ protected:
     void insertLimited(QString text);
 
 private:
+    void pasteFrom(QClipboard::Mode mode);
+
     int limit_ = 0;
     bool upperCase_ = false;
 };

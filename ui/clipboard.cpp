@@ -3,7 +3,7 @@
 
 #include "keeper/handover.h"
 #include "keeper/watchedtext.h"
-#include "platform/selectionreader.h"
+#include "platform/clipboardreader.h"
 #include "platform/session.h"
 #include "shell/errorbox.h"
 #include "ui/codepage.h"
@@ -15,14 +15,8 @@
 #include <QMimeData>
 #include <QPointer>
 
-#include <chrono>
-
 namespace orlet {
 namespace {
-
-// The longest a read of the clipboard may hold the window, chosen so that the error box of a
-// failed read is up within a second.
-constexpr std::chrono::milliseconds ReadBudget {500};
 
 // The text up to its first NUL, in the form's code page.
 std::string CodePageText(const QString& full)
@@ -33,40 +27,25 @@ std::string CodePageText(const QString& full)
 
 // The clipboard's text, empty when it holds none; ClipboardError when an owner announces text and
 // does not deliver it.
-std::string ReadClipboardText()
+std::string ReadClipboardText(const Session& session)
 {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    // On X11 another program's text is read on our own connection, within ReadBudget: Qt waits 5 s
-    // for each answer. Text we own ourselves Qt answers at once, and only Qt can.
-    if (Session::current().onX11() && !clipboard->ownsClipboard()) {
-        const ClipboardText read = SelectionReader(ReadBudget).read();
-        switch (read.outcome) {
-        case ClipboardText::Outcome::Failed:
-            throw ClipboardError();
-        case ClipboardText::Outcome::NoText:
-            return {};
-        case ClipboardText::Outcome::Text:
-            break;
-        }
-        const QByteArray bytes(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
-        return CodePageText(read.encoding == ClipboardText::Encoding::Utf8 ? QString::fromUtf8(bytes)
-                                                                           : QString::fromLatin1(bytes));
-    }
-    const QMimeData* data = clipboard->mimeData();
-    if (!data || !data->hasText())
-        return {};
-    const QString full = clipboard->text();
-    // An owner that announces text but never delivers it leaves Qt with a null string.
-    if (full.isNull())
+    const ClipboardText read = ReadClipboard(session, QClipboard::Clipboard);
+    switch (read.outcome) {
+    case ClipboardText::Outcome::Failed:
         throw ClipboardError();
-    return CodePageText(full);
+    case ClipboardText::Outcome::NoText:
+        return {};
+    case ClipboardText::Outcome::Text:
+        break;
+    }
+    return CodePageText(DecodedText(read));
 }
 
 } // namespace
 
 void TfrmOrlet::LoadFromClipboard()
 {
-    const std::string text = ReadClipboardText();
+    const std::string text = ReadClipboardText(FSession);
     FValue = ParseInteger(text, 0); // untrimmed; no text gives 0
     UpdateDisplay();
 }
@@ -76,7 +55,7 @@ LateStartValue::Read TfrmOrlet::LoadLateStartValue()
     // Read and refreshed as at start-up; a failure is shown as Paste shows it. A change that
     // brings no text is not the one awaited.
     try {
-        const std::string text = ReadClipboardText();
+        const std::string text = ReadClipboardText(FSession);
         if (text.empty())
             return LateStartValue::Read::NoText;
         FValue = ParseInteger(text, 0);

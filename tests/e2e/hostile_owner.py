@@ -39,12 +39,12 @@ def many_atoms(d, count):
     return atoms
 
 
-def main(mode):
+def main(mode, selection='CLIPBOARD'):
     d = display.Display()
     # A requestor that gives up on a transfer destroys its window: not worth a message.
     d.set_error_handler(lambda error, request: None)
     window = d.screen().root.create_window(0, 0, 1, 1, 0, X.CopyFromParent)
-    clipboard = d.intern_atom('CLIPBOARD')
+    clipboard = d.intern_atom(selection)
     targets = d.intern_atom('TARGETS')
     utf8 = d.intern_atom('UTF8_STRING')
     incr = d.intern_atom('INCR')
@@ -117,4 +117,4 @@ def main(mode):
 
 
 if __name__ == '__main__':
-    sys.exit(main(sys.argv[1]))
+    sys.exit(main(*sys.argv[1:3]))

@@ -363,9 +363,10 @@ class XSession:
         """An owner that lists text among its targets and never delivers it."""
         return self.hostile_owner('silent')
 
-    def hostile_owner(self, mode):
-        """An owner that misbehaves as hostile_owner.py's `mode` says."""
-        return self._owner_script('hostile_owner.py', mode)
+    def hostile_owner(self, mode, selection='CLIPBOARD'):
+        """An owner of the clipboard (or of the PRIMARY selection) that misbehaves as
+        hostile_owner.py's `mode` says."""
+        return self._owner_script('hostile_owner.py', mode, selection)
 
     def _owner_script(self, script, *args):
         p = subprocess.Popen([sys.executable, os.path.join(HERE, script)] + list(args), env=self.env,
@@ -374,7 +375,8 @@ class XSession:
         line = p.stdout.readline()
         if line.strip() != b'ready':
             raise AssertionError('%s %s failed to start: %r' % (script, ' '.join(args), line))
-        self.our_owners.add(self.owner())
+        if 'PRIMARY' not in args:
+            self.our_owners.add(self.owner())
         return p
 
     def mute_manager(self):

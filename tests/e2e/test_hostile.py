@@ -79,6 +79,46 @@ class HostileClipboardTest(E2ETest):
         self.assertEqual(value, '0')
         self.assertLess(took, GOAL)
 
+    def test_field_pastes_are_bounded(self):
+        # Every way a field pastes reads through the same bounded reader as Paste: a hung owner
+        # holds the window no longer than Paste's, and pastes nothing; a huge text is fetched only as
+        # far as the field can take (8 hexadecimal digits).
+        # (name, how the owner is made, keys in the hexadecimal field, value read back)
+        cases = [
+            ('Ctrl+V, nothing answered', lambda x: x.hostile_owner('mute'), ['ctrl+v'], '5'),
+            ('Shift+Insert, text never delivered', lambda x: x.silent_owner(), ['shift+Insert'], '5'),
+            ('middle click, nothing answered', lambda x: x.hostile_owner('mute', 'PRIMARY'), ['middle'],
+             '5'),
+            ('Ctrl+V, 100 MB of digits', lambda x: x.set_clipboard(b'1' * (100 * MIB)), ['ctrl+v'],
+             str(0x11111111)),
+        ]
+        for name, make, keys, want in cases:
+            with self.subTest(name):
+                self.x.set_clipboard(b'5')
+                app = self.start(name=name.replace(' ', '-').replace(',', ''))
+                app.wait_main()
+                before = app.vm_hwm_kib()
+                app.click('edtHex')
+                self.x.key('ctrl+a')   # a failed paste leaves the selected 5 as it is
+                make(self.x)
+                pasted = time.monotonic()
+                for key in keys:
+                    if key == 'middle':
+                        app.click('edtHex', button=2)
+                    else:
+                        self.x.key(key)
+                self.x.key('Return')
+                value = app.copy_value()      # Copy waits for the paste before it
+                took = time.monotonic() - pasted
+                print('%s: paste, then Copy: %.0f ms' % (name, took * 1000))
+                self.assertEqual(value, want)
+                self.assertLess(took, GOAL + 0.5)   # the Copy's own round trip on top
+                self.assertLess(app.vm_hwm_kib(), before + MEMORY_MARGIN_KIB)
+                self.assertIsNone(app.proc.poll(), 'the program ended')
+                app.stop()
+                self.x.stop_owners()
+                self.x.clear_clipboard()
+
     def test_odd_owners_at_start(self):
         for name, make, want in ODD_OWNERS:
             with self.subTest(name):

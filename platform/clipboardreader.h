@@ -1,0 +1,20 @@
+#pragma once
+#include "platform/clipboardtext.h"
+#include "platform/session.h"
+
+#include <QClipboard>
+#include <QString>
+
+#include <cstddef>
+
+namespace orlet {
+
+// Every read of the clipboard's text goes through here. On X11 another program's text is read on
+// a connection of our own within one deadline (Qt waits 5 s for each of an owner's answers); the
+// text we own Qt answers at once, and only Qt can. prefixBytes as SelectionReader takes it.
+ClipboardText ReadClipboard(const Session& session, QClipboard::Mode mode, std::size_t prefixBytes = 0);
+
+// The text of a read as Qt holds it, decoded as its owner sent it.
+QString DecodedText(const ClipboardText& read);
+
+} // namespace orlet
