@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -22,8 +23,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <limits>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +39,7 @@ constexpr qint64 kCutLatencyMs = 20; // from play() to the first sample of the c
 constexpr qint64 kStartUpMs = 300;   // the start-up click may wait this long for the server
 constexpr int kCutAfterMs = 8;       // a second play this soon cuts the first click short
 constexpr int kCutPairs = 5;
+constexpr qint64 kConnectDeadlineMs = 2000; // a server that has not answered by then is given up
 
 // The sequences played, in order; each ends with a pause longer than the click.
 enum Sequence { StartUp, Spaced, Apart30, Burst, OneEvent, FirstCut, AfterIdle = FirstCut + kCutPairs };
@@ -51,6 +57,12 @@ void spin(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+// The threads of this process.
+qsizetype threads()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 // Context switches of every thread of this process: how often it woke up.
@@ -154,7 +166,9 @@ private slots:
     void clickStartsSoonAfterPlay();
     void playsInOneEventGiveOneClick();
     void idleStreamSleepsAndWakes();
+    void audioThreadEndsAtOnceWithTheProgram();
     void lostServerLeavesNothingRunningAndComesBack();
+    void silentServerIsGivenUpAndTheClickComesBack();
 
 private:
     bool startServer();
@@ -165,6 +179,7 @@ private:
     QVector<Onset> findOnsets(const QString& raw) const;
     qint64 arrival(qsizetype at) const;
     void stop(QProcess& process);
+    QStringList corked();
 
     QTemporaryDir dir_;
     QProcess server_;
@@ -175,6 +190,8 @@ private:
     QVector<QVector<Onset>> phases_; // per sequence, the clicks heard
     QVector<QVector<qint64>> plays_; // per sequence, when each play() was called
     long idleWakeUps_ = -1;
+    QStringList corkedPlaying_; // per stream on the server: corked while clicks play,
+    QStringList corkedIdle_;    // and once they have stopped
 
     // How much of the recording had arrived when, while the recorder runs.
     QString raw_;
@@ -277,6 +294,25 @@ void TestClickRecording::stopTiming()
     }
 }
 
+// Whether each stream played into the server is corked, as the server tells: "yes" or "no".
+QStringList TestClickRecording::corked()
+{
+    QProcess pactl;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+    pactl.setProcessEnvironment(env);
+    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+    if (!pactl.waitForFinished(5000))
+        return {QStringLiteral("pactl did not answer")};
+    QStringList states;
+    for (const QByteArray& line : pactl.readAllStandardOutput().split('\n')) {
+        const QByteArray field = line.trimmed();
+        if (field.startsWith("Corked:"))
+            states << QString::fromLatin1(field.mid(7).trimmed());
+    }
+    return states;
+}
+
 void TestClickRecording::stop(QProcess& process)
 {
     if (process.state() == QProcess::NotRunning)
@@ -335,10 +371,12 @@ void TestClickRecording::record()
         play(player);
         spin(400);
     }
+    corkedPlaying_ = corked();
     // Timing the arrivals wakes the process: it pauses while the stream is left idle, which
     // it is a second after the last click.
     stopTiming();
     spin(2500);
+    corkedIdle_ = corked();
     const long before = wakeUps();
     spin(1000);
     idleWakeUps_ = wakeUps() - before;
@@ -394,8 +432,9 @@ qint64 TestClickRecording::arrival(qsizetype at) const
 void TestClickRecording::initTestCase()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("pulseaudio")).isEmpty()
-        || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty())
-        QSKIP("needs pulseaudio and parec");
+        || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
+        QSKIP("needs pulseaudio, parec and pactl");
     QVERIFY(dir_.isValid());
     QVERIFY2(loadClick(rate_, click_), ":/click.wav is not 16-bit PCM");
     while (lead_ < click_.size() && std::abs(click_[lead_]) <= kTolerance)
@@ -530,6 +569,26 @@ void TestClickRecording::idleStreamSleepsAndWakes()
              qPrintable(QStringLiteral("%1 wake-ups in an idle second").arg(idleWakeUps_)));
     QCOMPARE(phases_[AfterIdle].size(), 1);
     QVERIFY(phases_[AfterIdle].first().whole);
+    // Corked, the stream lets the server suspend the sink; left running it keeps the server busy.
+    QCOMPARE(corkedPlaying_, QStringList {QStringLiteral("no")});
+    QCOMPARE(corkedIdle_, QStringList {QStringLiteral("yes")});
+}
+
+void TestClickRecording::audioThreadEndsAtOnceWithTheProgram()
+{
+    const qsizetype before = threads();
+    QElapsedTimer ending;
+    {
+        orlet::ClickPlayer player;
+        player.play();
+        player.open();
+        spin(300); // the stream is open and the click plays
+        QVERIFY(threads() > before);
+        ending.start();
+    }
+    qInfo("the player ended in %lld ms", ending.elapsed());
+    // Joined: a thread that did not end in time would be left running.
+    QCOMPARE(threads(), before);
 }
 
 void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
@@ -573,6 +632,49 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
     QVERIFY2(!heard.isEmpty(), "no click after the server came back");
     qInfo("the click came back %lld ms after the server did; %lld of 30 heard",
           (heard.first().arrived - back) / 1'000'000, qint64(heard.size()));
+    for (const Onset& onset : heard)
+        QVERIFY(onset.whole);
+}
+
+void TestClickRecording::silentServerIsGivenUpAndTheClickComesBack()
+{
+    // A server that takes the connection and never answers: a socket that listens and never
+    // accepts.
+    const QByteArray path = dir_.filePath(QStringLiteral("silent")).toUtf8();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::copy(path.cbegin(), path.cend(), address.sun_path);
+    const int silent = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(silent >= 0);
+    const auto closeSilent = qScopeGuard([silent] { ::close(silent); });
+    QVERIFY(bind(silent, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0);
+    QVERIFY(listen(silent, 8) == 0);
+
+    const QByteArray good = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:" + path);
+    orlet::ClickPlayer player;
+    player.play();
+    player.open();
+    // The player's connection waits in the backlog; tries from here on go to the good server.
+    pollfd called {silent, POLLIN, 0};
+    const bool connected = poll(&called, 1, 10000) == 1;
+    qputenv("PULSE_SERVER", good);
+    QVERIFY2(connected, "the player never called the silent server: nothing was tested");
+    const qint64 calledAt = nowNs();
+
+    QVERIFY2(startRecorder(QStringLiteral("after-silent.raw")), "the recorder did not start");
+    while (nowNs() - calledAt < 3 * kConnectDeadlineMs * 1'000'000) {
+        player.play();
+        spin(300);
+    }
+    stopTiming();
+    stop(recorder_);
+    const QVector<Onset> heard = findOnsets(raw_);
+    QVERIFY2(!heard.isEmpty(), "no click after a server that never answered");
+    const qint64 back = (heard.first().arrived - calledAt) / 1'000'000;
+    qInfo("the click came back %lld ms after the silent server was called", back);
+    QVERIFY(back <= 3 * kConnectDeadlineMs);
     for (const Onset& onset : heard)
         QVERIFY(onset.whole);
 }

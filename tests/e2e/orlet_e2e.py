@@ -38,6 +38,9 @@ OUT = os.environ.get('ORLET_E2E_OUT') or tempfile.gettempdir()
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 WIDTH, HEIGHT = 655, 472
+# Exit, a window-system close or a termination signal ends the program within 0.3 s on every
+# desktop; a wait this long tells a hang or a wait on a deadline from a busy machine.
+EXIT_BOUND = 1.0
 
 
 # ---- Layout of the window, the one place the tests take coordinates from: (left, top, w, h).

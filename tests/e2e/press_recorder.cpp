@@ -1,17 +1,13 @@
 // A plain window for the end-to-end tests to put behind the program: it prints every button press
 // it receives as "press <button> <x> <y>" (window coordinates) on standard output, at once.
 // Given a width and a height it keeps that size, so that a tiling compositor floats it like the
-// program; without, it can be resized and such a compositor tiles it. A third argument "half"
-// gives it an outline of its left half only: a press on the right half belongs to the window
-// behind, which shows what the compositor does with presses outside a window's outline.
+// program; without, it can be resized and such a compositor tiles it.
 #include <QApplication>
 #include <QMouseEvent>
-#include <QRegion>
 #include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -33,12 +29,8 @@ int main(int argc, char** argv)
     Recorder window;
     window.setWindowTitle(QStringLiteral("press recorder"));
     window.setWindowFlag(Qt::FramelessWindowHint); // no decoration: the window is its content
-    if (argc > 2) {
-        const int width = std::atoi(argv[1]), height = std::atoi(argv[2]);
-        window.setFixedSize(width, height);
-        if (argc > 3 && std::strcmp(argv[3], "half") == 0)
-            window.setMask(QRegion(0, 0, width / 2, height));
-    }
+    if (argc > 2)
+        window.setFixedSize(std::atoi(argv[1]), std::atoi(argv[2]));
     window.show();
     return app.exec();
 }

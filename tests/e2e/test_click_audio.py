@@ -19,7 +19,7 @@ import time
 import wave
 
 import orlet_e2e as e2e
-from orlet_e2e import E2ETest, end_process, setUpModule, tearDownModule  # noqa: F401
+from orlet_e2e import EXIT_BOUND, E2ETest, end_process, setUpModule, tearDownModule  # noqa: F401
 
 CLICK = os.path.join(e2e.HERE, '..', '..', 'resources', 'click.wav')   # what the program embeds
 
@@ -30,8 +30,8 @@ GAP_S = 0.3            # between two actions
 IDLE_S = 2.0           # long enough for the program to pause its idle stream (after 1 s)
 LATENCY_S = 0.25       # from an action to its click
 START_UP_S = 0.3       # from the window coming up to the start-up click, at the latest
-ANSWER_S = 1.0         # from a user action to the window's answer, with a server that never answers
-BOUND = 3              # a hang is told from slowness at this many times the goal
+ANSWER_S = 1.0         # from a user action to the window's answer at the latest, whatever the server
+BOUND = 3              # a start that waited is told from a slow one at this many times the goal
 
 
 def read_click():
@@ -283,13 +283,13 @@ class ClickAudioTest(E2ETest):
         self.assertEqual(app.copy_value(), '4')
         answered = time.monotonic() - clicked
         print('bit box click to the value on the clipboard: %.0f ms' % (answered * 1000))
-        self.assertLessEqual(answered, BOUND * ANSWER_S, 'the window waited on the server')
+        self.assertLessEqual(answered, ANSWER_S, 'the window waited on the server')
         self.assertTrue(mute.held, 'the program never called the server: nothing was tested')
 
         # And it ends without waiting for the server either.
         closing = time.monotonic()
         e2e.send_close(self.x, app.main['window'])
-        self.assertEqual(app.wait_exit(BOUND * ANSWER_S), 0, 'the program did not end')
+        self.assertEqual(app.wait_exit(EXIT_BOUND), 0, 'the program did not end')
         print('close to exit: %.0f ms' % ((time.monotonic() - closing) * 1000))
 
 

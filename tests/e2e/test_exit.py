@@ -6,7 +6,7 @@ import signal
 import time
 
 import orlet_e2e as e2e
-from orlet_e2e import E2ETest, poll, send_close, setUpModule, tearDownModule  # noqa: F401
+from orlet_e2e import EXIT_BOUND, E2ETest, poll, send_close, setUpModule, tearDownModule  # noqa: F401
 
 
 class ExitTest(E2ETest):
@@ -17,11 +17,11 @@ class ExitTest(E2ETest):
         app.click('btnNot')                      # -8: the value Exit must leave behind
         clicked = time.monotonic()
         app.click('btnExit')
-        code = app.wait_exit(10)
+        code = app.wait_exit(EXIT_BOUND)
         took = time.monotonic() - clicked
         print('Exit click to process end: %.0f ms' % (took * 1000))
-        self.assertEqual(code, 0)
-        self.assertLess(took, 3.0, 'Exit took too long')
+        self.assertEqual(code, 0, 'the program did not end within %.1f s' % EXIT_BOUND)
+        self.assertLess(took, EXIT_BOUND, 'Exit took too long')
         self.assertEqual(self.x.get_clipboard(), '-8', 'clipboard after the program ended')
         keepers = self.x.keepers()
         self.assertEqual(len(keepers), 1, 'keeper processes: %r' % keepers)
@@ -46,7 +46,7 @@ class ExitTest(E2ETest):
                 # The shift must be done before the close, or a lost click would pass for "nothing copied".
                 time.sleep(0.3)
                 send_close(self.x, app.main['window'])
-                self.assertEqual(app.wait_exit(10), 0)
+                self.assertEqual(app.wait_exit(EXIT_BOUND), 0)
                 self.assertEqual(self.x.get_clipboard(), want)
                 self.assertEqual(len(self.x.keepers()), 1 if copy_first else 0,
                                  'keepers: %r' % self.x.keepers())
@@ -54,7 +54,7 @@ class ExitTest(E2ETest):
                 self.x.clear_clipboard()
 
     def test_exit_with_clipboard_managers(self):
-        # (name, how the manager is started): Exit ends within 1 s and the value stays.
+        # (name, how the manager is started): Exit waits on no manager and the value stays.
         for name, start_manager in (('manager that never answers', self.x.mute_manager),
                                     ('xfce4-clipman', self.x.clipboard_manager)):
             with self.subTest(name):
@@ -66,11 +66,11 @@ class ExitTest(E2ETest):
                 app.click('btnNot')              # -6
                 clicked = time.monotonic()
                 app.click('btnExit')
-                code = app.wait_exit(3)
+                code = app.wait_exit(EXIT_BOUND)
                 took = time.monotonic() - clicked
                 print('%s: Exit click to process end %.0f ms' % (name, took * 1000))
                 self.assertEqual(code, 0)
-                self.assertLess(took, 1.0, 'Exit waited')
+                self.assertLess(took, EXIT_BOUND, 'Exit waited')
                 self.assertEqual(self.x.get_clipboard(), '-6', 'clipboard after the program ended')
                 self.x.kill_keepers()
                 self.x.stop_owners()
@@ -89,7 +89,7 @@ class ExitTest(E2ETest):
                 time.sleep(0.3)
                 sent = time.monotonic()
                 app.proc.send_signal(sig)
-                code = app.wait_exit(3)
+                code = app.wait_exit(EXIT_BOUND)
                 print('%s to process end: %.0f ms' % (sig.name, (time.monotonic() - sent) * 1000))
                 self.assertEqual(code, 0)
                 self.assertEqual(self.x.get_clipboard(), '-43')
@@ -122,7 +122,7 @@ class ExitTest(E2ETest):
                 self.assertEqual((main['x'], main['y'], main['w'], main['h']), (0, 0, 655, 472))
                 self.assertEqual(app.copy_value(), '3')
                 app.click('btnExit')
-                self.assertEqual(app.wait_exit(10), 0)
+                self.assertEqual(app.wait_exit(EXIT_BOUND), 0)
                 self.x.kill_keepers()
                 self.x.clear_clipboard()
 

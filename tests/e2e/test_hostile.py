@@ -7,6 +7,9 @@ from orlet_e2e import E2ETest, poll, setUpModule, tearDownModule  # noqa: F401
 
 GOAL = 1.0           # seconds that a read of the clipboard may hold the program at most
 HANG = 3 * GOAL      # how long to wait before calling it a hang
+# An owner that dies mid-read ends the read as soon as its window goes (about 40 ms), not at the
+# read's deadline (0.5 s).
+OWNER_DEATH_BOUND = 0.3
 # Memory that the largest clipboard may cost above a small one; the 100 MB text would need far more.
 MEMORY_MARGIN_KIB = 16 * 1024
 
@@ -157,6 +160,23 @@ class HostileClipboardTest(E2ETest):
                 self.assertEqual(app.windows(), [])
                 self.x.stop_owners()
                 self.x.clear_clipboard()
+
+    def test_an_owner_that_dies_mid_read_fails_the_read_at_once(self):
+        self.x.set_clipboard(b'7')
+        app = self.start()
+        app.wait_main()
+        owner = self.x.hostile_owner('incr-dies')
+        app.click('btnPaste')
+        box = self.error_box(app, HANG)
+        shown = time.monotonic()
+        asked = self.x.first_request(owner)
+        self.assertIsNotNone(asked, 'the owner was never asked')
+        self.assertTrue(poll(lambda: owner.poll() is not None, HANG), 'the owner did not die mid-read')
+        print('owner dies mid-INCR: first request to error box %.0f ms' % ((shown - asked) * 1000))
+        self.assertLess(shown - asked, OWNER_DEATH_BOUND, 'the read waited out its deadline')
+        self.press_ok(box)
+        self.assertTrue(poll(lambda: not app.boxes(), 5), 'the box stays: %r' % app.boxes())
+        self.assertEqual(app.copy_value(), '7')
 
     def test_failing_owners_on_paste(self):
         self.x.set_clipboard(b'7')

@@ -19,7 +19,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import OUT, PROGRAM, SKIP, bare_point, centre, end_process, key_point, skin
+from orlet_e2e import EXIT_BOUND, OUT, PROGRAM, SKIP, bare_point, centre, end_process, key_point, skin
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
 
@@ -233,7 +233,7 @@ class MutterTest(unittest.TestCase):
                     time.sleep(0.15)
                     MUTTER.key(SPACE)                 # Exit
                     pressed = time.monotonic()
-                    self.assertEqual(program.wait(3), 0)   # the goal is 1 s
+                    self.assertEqual(program.wait(EXIT_BOUND), 0)
                     print('Exit took %.3f s' % (time.monotonic() - pressed), file=sys.stderr)
                 finally:
                     if program.poll() is None:

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
+from orlet_e2e import EXIT_BOUND, LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -150,6 +150,11 @@ class Sway:
             raise RuntimeError('swaymsg %s: %s' % (argv, result.stdout + result.stderr))
         return result.stdout
 
+    def version(self):
+        """The running sway's (major, minor) version."""
+        reply = json.loads(self.msg('-t', 'get_version'))
+        return reply['major'], reply['minor']
+
     def paste(self):
         """The clipboard's text as another program reads it; None when there is none."""
         result = self.run('/usr/bin/timeout', '5', '/usr/bin/wl-paste', '-n', '-t', 'text')
@@ -267,9 +272,9 @@ class SwayTest(unittest.TestCase):
         self.click(node, 'btnExit')
         clicked = time.monotonic()
         try:
-            self.assertEqual(self.program.wait(3), 0)   # the goal is 1 s
+            self.assertEqual(self.program.wait(EXIT_BOUND), 0)
         except subprocess.TimeoutExpired:
-            self.fail('Exit did not end the program within 3 s')
+            self.fail('Exit did not end the program within %.1f s' % EXIT_BOUND)
         return time.monotonic() - clicked
 
     def test_window_floats_at_its_size_and_is_clear_outside_the_shape(self):
@@ -338,7 +343,7 @@ class SwayTest(unittest.TestCase):
         self.click(node, 'btnCopy')  # -6 on the clipboard, owned by the program
         self.click(node, 'btnNot')   # 5 again, not copied
         SWAY.msg('[pid=%d]' % self.program.pid, 'kill')
-        self.assertEqual(self.program.wait(3), 0)
+        self.assertEqual(self.program.wait(EXIT_BOUND), 0)
         self.assertEqual(SWAY.paste(), '-6')
 
 
@@ -506,19 +511,6 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
         after = SWAY.screenshot('sway_%s_after.ppm' % name)
         return [before(*p) for p in area] != [after(*p) for p in area]
 
-    def compositor_passes_presses_on(self):
-        """Whether the compositor gives a press outside a window's outline to the window behind,
-        seen with a plain window whose outline is its left half."""
-        reference = self.launch([self.recorder_path, '400', '300', 'half'])
-        rect = self.mapped(reference)
-        time.sleep(0.3)
-        x, y = rect['x'] + 300, rect['y'] + 150
-        SWAY.click(x, y)
-        passed = self.next_press(timeout=1) == (1, x, y)
-        reference.kill()
-        wait_for(lambda: SWAY.node_of(reference.pid) is None, 5)
-        return passed
-
     def test_a_press_outside_the_shape_is_not_the_programs(self):
         self.start_program()
         picture = skin()
@@ -533,12 +525,23 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
         self.assertIsNone(self.next_press(timeout=0.5))
 
     def test_a_press_outside_the_shape_reaches_the_window_behind(self):
-        if not self.compositor_passes_presses_on():
-            # sway 1.7 hands every press inside a floating window's rectangle to that window and,
-            # outside its input region, to no surface at all.
-            self.skipTest('the compositor gives presses outside a window\'s outline to nobody')
         self.start_program()
         picture = skin()
+        if SWAY.version() < (1, 10):
+            # sway before 1.10 hands every press inside a floating window's rectangle to that
+            # window and, outside its input region, to no surface at all: neither the program
+            # (no menu) nor the window behind hears of it.
+            for near in self.CLEAR_NEAR:
+                point = key_point(picture, near)
+                with self.subTest(point=point):
+                    self.assertFalse(self.menu_opens(point, 'nobody_%d_%d' % point),
+                                     'the program took a press outside its shape')
+                    self.assertIsNone(self.next_press(timeout=0.5), 'the window behind got the press')
+            # The window behind does hear a press on its own part, past the program's rectangle.
+            x, y = self.behind['x'] + 10, self.behind['y'] + 10
+            SWAY.click(x, y)
+            self.assertEqual(self.next_press(), (1, x, y))
+            return
         for near in self.CLEAR_NEAR:
             point = key_point(picture, near)
             with self.subTest(point=point):
@@ -549,7 +552,6 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
         self.press(bare_point(picture, (300, 90)))
         x, y = self.press(key_point(picture, self.CLEAR_NEAR[0]))
         self.assertEqual(self.next_press(), (1, x, y))
-
 
 if __name__ == '__main__':
     missing = missing_prerequisites()

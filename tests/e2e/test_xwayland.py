@@ -12,7 +12,7 @@ import time
 import unittest
 
 import test_sway
-from orlet_e2e import KEEPER, SKIP, centre
+from orlet_e2e import EXIT_BOUND, KEEPER, SKIP, centre
 from test_sway import wait_for
 
 XWAYLAND_TOOLS = ('/usr/bin/Xwayland', '/usr/bin/xclip')
@@ -111,12 +111,12 @@ class XwaylandTest(unittest.TestCase):
                 self.click(node, 'btnExit')
                 clicked = time.monotonic()
                 try:
-                    self.assertEqual(self.program.wait(3), 0)
+                    self.assertEqual(self.program.wait(EXIT_BOUND), 0)
                 except subprocess.TimeoutExpired:
-                    self.fail('Exit did not end the program within 3 s')
+                    self.fail('Exit did not end the program within %.1f s' % EXIT_BOUND)
                 took = time.monotonic() - clicked
                 print('Exit took %.3f s' % took, file=sys.stderr)
-                self.assertLess(took, 1.0)
+                self.assertLess(took, EXIT_BOUND)
                 self.assertEqual(SWAY.paste(), after)
                 self.assertEqual(xclip_paste(), after)
 
@@ -130,7 +130,7 @@ class XwaylandTest(unittest.TestCase):
         self.assertEqual(SWAY.paste(), '42')
         self.click(node, 'btnPaste')     # 42 again
         self.click(node, 'btnExit')
-        self.assertEqual(self.program.wait(3), 0)
+        self.assertEqual(self.program.wait(EXIT_BOUND), 0)
         self.assertEqual(SWAY.paste(), '42')
 
 

@@ -80,6 +80,7 @@ QImage Picture(QSize size)
 class TestShellSkin : public QObject {
     Q_OBJECT
 private slots:
+    void outlineOfSmallPicture_data();
     void outlineOfSmallPicture();
     void outlineIgnoresAlpha();
     void keyColourIsTheBottomLeftPixel();
@@ -97,16 +98,37 @@ private slots:
     void translucentOnlyWhereACompositorDraws();
 };
 
+void TestShellSkin::outlineOfSmallPicture_data()
+{
+    // Pictures drawn as rows of characters: '.' the key colour (blue, bottom-left), '#' white and
+    // '+' a near-key blue that belongs to the shape.
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QRegion>("expected");
+
+    QRegion holes;
+    holes += QRect(2, 0, 2, 1);
+    holes += QRect(1, 1, 4, 1);
+    holes += QRect(0, 3, 2, 1);
+    holes += QRect(3, 3, 3, 1);
+    holes += QRect(0, 4, 2, 1);
+    holes += QRect(4, 4, 2, 1);
+    holes += QRect(1, 5, 5, 1);
+    QTest::newRow("..##.. .####. ...... ##.### #+..## .#####")
+        << QStringList {"..##..", ".####.", "......", "##.###", "#+..##", ".#####"} << holes;
+    // Equal runs either side of an empty row are two shapes: the row between them stays outside.
+    QRegion gap;
+    gap += QRect(1, 0, 2, 2);
+    gap += QRect(1, 3, 2, 1);
+    QTest::newRow(".##. .##. .... .##. ....") << QStringList {".##.", ".##.", "....", ".##.", "...."} << gap;
+}
+
 void TestShellSkin::outlineOfSmallPicture()
 {
-    // Key colour bottom-left (blue); a hole of key pixels inside; a row with no shape pixel;
-    // a near-key pixel that belongs to the shape.
-    const QStringList rows = {
-        "..##..", ".####.", "......", "##.###", "#+..##", ".#####",
-    };
-    QImage picture(6, 6, QImage::Format_RGB32);
-    for (int y = 0; y < 6; ++y) {
-        for (int x = 0; x < 6; ++x) {
+    QFETCH(QStringList, rows);
+    QFETCH(QRegion, expected);
+    QImage picture(int(rows[0].size()), int(rows.size()), QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
             const QChar c = rows[y][x];
             picture.setPixel(x, y,
                              c == u'#'       ? qRgb(255, 255, 255)
@@ -114,19 +136,11 @@ void TestShellSkin::outlineOfSmallPicture()
                                              : qRgb(0, 0, 255));
         }
     }
-    QRegion expected;
-    expected += QRect(2, 0, 2, 1);
-    expected += QRect(1, 1, 4, 1);
-    expected += QRect(0, 3, 2, 1);
-    expected += QRect(3, 3, 3, 1);
-    expected += QRect(0, 4, 2, 1);
-    expected += QRect(4, 4, 2, 1);
-    expected += QRect(1, 5, 5, 1);
 
     const QRegion outline = SkinImage::outlineOf(picture);
     QCOMPARE(outline, expected);
     QCOMPARE(outline, PixelsUnlikeKey(picture));
-    QVERIFY(!outline.contains(QPoint(0, 5))); // the key pixel itself is outside
+    QVERIFY(!outline.contains(QPoint(0, picture.height() - 1))); // the key pixel itself is outside
     QVERIFY(SkinImage::outlineOf(QImage()).isEmpty());
 }
 

@@ -82,6 +82,7 @@ void TestShellNumberText::readsAsTheWholeText_data()
     row("  255", "  255", utf8, 255, false);
     row("$FF", "$FF", latin1, 255, false);
     row("0xff", "0xff", utf8, 255, false);
+    row("0X1F", "0X1F", utf8, 0x1F, false);
     row("-2147483648", "-2147483648", utf8, Int(0x80000000), false);
     row("2147483648", "2147483648", utf8, Fallback, false);
     row("empty", "", utf8, Fallback, false);
