@@ -398,8 +398,14 @@ class XSession:
         if not shutil.which('xfce4-clipman'):
             return None
         manager = self.atom('CLIPBOARD_MANAGER')
-        p = subprocess.Popen(['xfce4-clipman'], env=self.env, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
+        # As a desktop session starts it, with a session bus: from 1.6.6 (Debian 13) it takes
+        # CLIPBOARD_MANAGER only once its settings (Xfconf, over D-Bus) are up. In a group of its
+        # own, so that stop_owners ends the bus and the settings daemon with it.
+        command = ['xfce4-clipman']
+        if shutil.which('dbus-run-session'):
+            command = ['dbus-run-session', '--'] + command
+        p = subprocess.Popen(command, env=self.env, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, start_new_session=True)
         self.owners.append(p)
         if not poll(lambda: getattr(self.d.get_selection_owner(manager), 'id', 0) != X.NONE, 30):
             raise AssertionError('xfce4-clipman did not take CLIPBOARD_MANAGER')
@@ -473,7 +479,10 @@ class XSession:
         """Ends the clipboard owners and managers that a test started."""
         for p in self.owners:
             if p.poll() is None:
-                p.kill()
+                if os.getpgid(p.pid) == p.pid:   # a group of its own: all of it
+                    os.killpg(p.pid, signal.SIGKILL)
+                else:
+                    p.kill()
                 p.wait()
             if p.stdout:
                 p.stdout.close()

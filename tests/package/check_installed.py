@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """The package as a user gets it: installs the .deb with apt-get, checks that dpkg lists what the
 package must hold, that the program on PATH is the installed one and finds the installed keeper and
-click module when run on a private Xvfb, then purges the package again (its postrm would otherwise
-keep a record of it behind).
+click module when run on a private Xvfb, then purges the package again.
 
     tests/package/check_installed.py build-package/orlet_<version>_<arch>.deb     (as root)
 
@@ -17,7 +16,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 
 PROGRAM = '/usr/bin/orlet'
 KEEPER = '/usr/libexec/orlet/orlet-keep-clipboard'
-MODULE = '/usr/lib/orlet/orlet-click-audio.so'
+MULTIARCH = subprocess.run(['dpkg-architecture', '-qDEB_HOST_MULTIARCH'], capture_output=True,
+                           text=True, check=True).stdout.strip()
+MODULE = '/usr/lib/%s/orlet/orlet-click-audio.so' % MULTIARCH
 EXPECTED = [
     PROGRAM, KEEPER, MODULE,
     '/usr/share/applications/io.orlet.Orlet.desktop',
@@ -101,7 +102,8 @@ def main():
         sys.exit('usage: %s PACKAGE.deb (one existing file; got %r)' % (sys.argv[0], sys.argv[1:]))
     if installed():
         sys.exit('orlet is installed already: remove it first, this check installs and removes it')
-    apt_get('install', os.path.abspath(sys.argv[1]))
+    # Its Depends only: what a Recommends would bring must not be what makes it work.
+    apt_get('install', '--no-install-recommends', os.path.abspath(sys.argv[1]))
     try:
         check_files()
         check_running()

@@ -191,8 +191,12 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // Three screens of their own densities, whatever platform the environment names.
+    // Three screens of their own densities, whatever platform the environment names. The density
+    // comes from Qt's own scaling, per screen name: on Qt 6.8 an offscreen window keeps ratio 1
+    // whatever its screen's "dpr" says, so the screens file cannot give it.
     qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" ORLET_SCREENS_FILE);
+    qputenv("QT_SCREEN_SCALE_FACTORS", "1x=1;1.5x=1.5;2x=2");
+    qputenv("QT_SCALE_FACTOR_ROUNDING_POLICY", "PassThrough");
     QApplication app(argc, argv);
     TestUiDensity test;
     return QTest::qExec(&test, argc, argv);
