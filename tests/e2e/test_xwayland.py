@@ -20,25 +20,6 @@ XWAYLAND_TOOLS = ('/usr/bin/Xwayland', '/usr/bin/xclip')
 SWAY = None
 
 
-def sway_version():
-    """sway's version as a tuple, (0,) when it does not say."""
-    try:
-        out = subprocess.run(['/usr/bin/sway', '--version'], capture_output=True, text=True,
-                             timeout=10).stdout
-        return tuple(int(n) for n in out.split()[-1].split('-')[0].split('.'))
-    except (OSError, ValueError, IndexError, subprocess.SubprocessError):
-        return (0,)
-
-
-# Known fault, to be fixed in the program: sway 1.10 runs Xwayland 24, whose RandR outputs carry
-# the compositor's output names (HEADLESS-1), not XWAYLAND0. The program takes that for a plain X
-# server: it does not wait for the clipboard that comes with the focus (the start value stays 0)
-# and does not hold its window at Exit. Expected to fail there until the detection is fixed; an
-# unexpected success then fails the run, so the mark cannot outlive the fault.
-def fails_on_xwayland_24(test):
-    return unittest.expectedFailure(test) if sway_version() >= (1, 10) else test
-
-
 def setUpModule():
     global SWAY
     SWAY = test_sway.Sway(xwayland=True)
@@ -109,7 +90,6 @@ class XwaylandTest(unittest.TestCase):
         self.assertEqual(node['shell'], 'xwayland')
         test_sway.check_floats_and_is_clear_outside_the_shape(self, SWAY, node, 'xwayland_window.ppm')
 
-    @fails_on_xwayland_24
     def test_start_value_from_either_side_and_exit_keeps_the_value_on_both(self):
         # (who puts the text there before the start, clicks before Exit, the value after)
         cases = [
@@ -140,7 +120,6 @@ class XwaylandTest(unittest.TestCase):
                 self.assertEqual(SWAY.paste(), after)
                 self.assertEqual(xclip_paste(), after)
 
-    @fails_on_xwayland_24
     def test_copy_then_paste_brings_the_value_back(self):
         SWAY.copy('42')
         node = self.start()
