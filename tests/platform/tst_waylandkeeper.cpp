@@ -249,7 +249,9 @@ struct Transfer {
 void request(Source& source, const char* mime, Transfer& transfer)
 {
     int fds[2];
-    QVERIFY(pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0);
+    // Only our end is non-blocking: the keeper's end is blocking, as a reader's pipe usually is.
+    QVERIFY(pipe2(fds, O_CLOEXEC) == 0);
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
     transfer.fd = fds[0];
     if (source.protocol == "ext")
         ext_data_control_source_v1_send_send(source.resource, mime, fds[1]);
@@ -383,6 +385,23 @@ private slots:
         QVERIFY2(stuck.data.size() < text.size(), "the stuck reader was waited for until it read");
         QVERIFY(text.startsWith(stuck.data));
         QCOMPARE(fetch("text/plain"), text);
+        QVERIFY(!keeper->exited());
+    }
+
+    // The value must outlive whoever started the keeper: its terminal hanging up, a Ctrl+C meant
+    // for it, a reader that has gone before its answer was written.
+    void outlivesItsParentAndItsReaders()
+    {
+        const QByteArray text = "305419896";
+        startKeeper(Seat | Ext, text);
+        QCOMPARE(keeper->said, QByteArray("k"));
+        QCOMPARE(kill(keeper->pid, SIGHUP), 0);
+        QCOMPARE(kill(keeper->pid, SIGINT), 0);
+        {
+            Transfer gone;
+            request(*compositor->selection, "text/plain", gone);
+        } // closed before the keeper has the request
+        QCOMPARE(fetch("text/plain;charset=utf-8"), text);
         QVERIFY(!keeper->exited());
     }
 
