@@ -1,7 +1,7 @@
 #include "platform/waylandkeeper.h"
 
-#include "ext-data-control-v1-client-protocol.h"
-#include "wlr-data-control-unstable-v1-client-protocol.h"
+#include "platform/wayland/ext-data-control-v1-client-protocol.h"
+#include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
 
 #include <wayland-client.h>
 

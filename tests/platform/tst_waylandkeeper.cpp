@@ -1,7 +1,7 @@
 // The keeper process on Wayland, against a fake compositor in this test that offers a chosen set
 // of globals and plays the other clients: it asks the keeper's source for the text and replaces it.
-#include "ext-data-control-v1-server-protocol.h"
-#include "wlr-data-control-unstable-v1-server-protocol.h"
+#include "platform/wayland/ext-data-control-v1-server-protocol.h"
+#include "platform/wayland/wlr-data-control-unstable-v1-server-protocol.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
