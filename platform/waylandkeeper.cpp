@@ -3,8 +3,6 @@
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
 
-#include <wayland-client.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -14,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 #include <vector>
+#include <wayland-client.h>
 
 namespace orlet {
 
@@ -44,7 +43,10 @@ struct Keeper {
     bool deviceGone = false;
     std::list<Answer> answers;
 
-    explicit Keeper(const std::string& t) : text(t) { }
+    explicit Keeper(const std::string& t)
+        : text(t)
+    {
+    }
 
     void answer(int fd)
     {
@@ -106,7 +108,7 @@ const zwlr_data_control_source_v1_listener WlrSourceListener {
 
 // Offers of the selections (ours among them) are not read: each is let go as it is announced.
 const ext_data_control_device_v1_listener ExtDeviceListener {
-    [](void*, ext_data_control_device_v1*, ext_data_control_offer_v1*) { },
+    [](void*, ext_data_control_device_v1*, ext_data_control_offer_v1*) {},
     [](void*, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
         if (offer)
             ext_data_control_offer_v1_destroy(offer);
@@ -118,7 +120,7 @@ const ext_data_control_device_v1_listener ExtDeviceListener {
     },
 };
 const zwlr_data_control_device_v1_listener WlrDeviceListener {
-    [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) { },
+    [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1*) {},
     [](void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
         if (offer)
             zwlr_data_control_offer_v1_destroy(offer);

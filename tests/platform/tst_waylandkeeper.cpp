@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -78,7 +79,10 @@ void offer(wl_client*, wl_resource* resource, const char* mime)
     static_cast<Source*>(wl_resource_get_user_data(resource))->mimeTypes.append(mime);
 }
 
-void sourceGone(wl_resource* resource) { static_cast<Source*>(wl_resource_get_user_data(resource))->resource = nullptr; }
+void sourceGone(wl_resource* resource)
+{
+    static_cast<Source*>(wl_resource_get_user_data(resource))->resource = nullptr;
+}
 
 void setSelection(wl_client*, wl_resource* device, wl_resource* source)
 {
@@ -99,25 +103,39 @@ void createSource(wl_client* client, wl_resource* manager, uint32_t id)
 void getDevice(wl_client* client, wl_resource* manager, uint32_t id, wl_resource*)
 {
     auto* binding = static_cast<Binding*>(wl_resource_get_user_data(manager));
-    wl_resource* resource =
-        wl_resource_create(client, binding->protocol->device, wl_resource_get_version(manager), id);
+    wl_resource* resource
+        = wl_resource_create(client, binding->protocol->device, wl_resource_get_version(manager), id);
     wl_resource_set_implementation(resource, binding->protocol->deviceImpl, binding->compositor, nullptr);
 }
 
-const struct ext_data_control_source_v1_interface ExtSourceImpl {offer, destroyResource};
-const struct zwlr_data_control_source_v1_interface WlrSourceImpl {offer, destroyResource};
-const struct ext_data_control_device_v1_interface ExtDeviceImpl {setSelection, destroyResource, setSelection};
-const struct zwlr_data_control_device_v1_interface WlrDeviceImpl {setSelection, destroyResource, setSelection};
-const struct ext_data_control_manager_v1_interface ExtManagerImpl {createSource, getDevice, destroyResource};
-const struct zwlr_data_control_manager_v1_interface WlrManagerImpl {createSource, getDevice, destroyResource};
+const struct ext_data_control_source_v1_interface ExtSourceImpl {
+    offer, destroyResource
+};
+const struct zwlr_data_control_source_v1_interface WlrSourceImpl {
+    offer, destroyResource
+};
+const struct ext_data_control_device_v1_interface ExtDeviceImpl {
+    setSelection, destroyResource, setSelection
+};
+const struct zwlr_data_control_device_v1_interface WlrDeviceImpl {
+    setSelection, destroyResource, setSelection
+};
+const struct ext_data_control_manager_v1_interface ExtManagerImpl {
+    createSource, getDevice, destroyResource
+};
+const struct zwlr_data_control_manager_v1_interface WlrManagerImpl {
+    createSource, getDevice, destroyResource
+};
 
-const Protocol ExtProtocol {"ext", &ext_data_control_source_v1_interface, &ext_data_control_device_v1_interface,
-                            &ExtSourceImpl, &ExtDeviceImpl};
+const Protocol ExtProtocol {"ext", &ext_data_control_source_v1_interface,
+                            &ext_data_control_device_v1_interface, &ExtSourceImpl, &ExtDeviceImpl};
 const Protocol WlrProtocol {"zwlr", &zwlr_data_control_source_v1_interface,
                             &zwlr_data_control_device_v1_interface, &WlrSourceImpl, &WlrDeviceImpl};
 
 void noNewId(wl_client*, wl_resource*, uint32_t) { }
-const struct wl_seat_interface SeatImpl {noNewId, noNewId, noNewId, destroyResource};
+const struct wl_seat_interface SeatImpl {
+    noNewId, noNewId, noNewId, destroyResource
+};
 
 void bindSeat(wl_client* client, void*, uint32_t version, uint32_t id)
 {
@@ -128,9 +146,11 @@ void bindSeat(wl_client* client, void*, uint32_t version, uint32_t id)
 void bindManager(wl_client* client, void* data, uint32_t version, uint32_t id)
 {
     auto* binding = static_cast<Binding*>(data);
-    const wl_interface* interface =
-        binding->protocol == &ExtProtocol ? &ext_data_control_manager_v1_interface : &zwlr_data_control_manager_v1_interface;
-    const void* impl = binding->protocol == &ExtProtocol ? static_cast<const void*>(&ExtManagerImpl) : &WlrManagerImpl;
+    const wl_interface* interface = binding->protocol == &ExtProtocol
+        ? &ext_data_control_manager_v1_interface
+        : &zwlr_data_control_manager_v1_interface;
+    const void* impl
+        = binding->protocol == &ExtProtocol ? static_cast<const void*>(&ExtManagerImpl) : &WlrManagerImpl;
     wl_resource* resource = wl_resource_create(client, interface, static_cast<int>(version), id);
     wl_resource_set_implementation(resource, impl, binding, nullptr);
 }
@@ -288,14 +308,16 @@ private:
         if (globals & Ext)
             addManager(*compositor, ExtProtocol, &ext_data_control_manager_v1_interface, 1);
         if (globals & (WlrV1 | WlrV2))
-            addManager(*compositor, WlrProtocol, &zwlr_data_control_manager_v1_interface, globals & WlrV2 ? 2 : 1);
+            addManager(*compositor, WlrProtocol, &zwlr_data_control_manager_v1_interface,
+                       globals & WlrV2 ? 2 : 1);
         int sockets[2];
         QVERIFY(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) == 0);
         QVERIFY(wl_client_create(compositor->display, sockets[0]));
         keeper = std::make_unique<KeeperProcess>();
         QVERIFY(keeper->start(text, sockets[1]));
         close(sockets[1]);
-        QVERIFY2(compositor->runUntil([this] { return keeper->answered(); }, 5000), "the keeper said nothing");
+        QVERIFY2(compositor->runUntil([this] { return keeper->answered(); }, 5000),
+                 "the keeper said nothing");
     }
 
     // The text as the keeper sends it for one MIME type.
@@ -348,7 +370,8 @@ private slots:
         QVERIFY(!keeper->exited());
 
         cancel(*compositor->selection);
-        QVERIFY2(compositor->runUntil([this] { return keeper->exited(); }, 5000), "still running after cancelled");
+        QVERIFY2(compositor->runUntil([this] { return keeper->exited(); }, 5000),
+                 "still running after cancelled");
         QCOMPARE(keeper->status, 0);
     }
 
