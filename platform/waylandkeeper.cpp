@@ -42,10 +42,23 @@ struct Keeper {
     bool cancelled = false;
     bool deviceGone = false;
     std::list<Answer> answers;
+    std::vector<wl_proxy*> objects; // ours to free before the connection goes
 
     explicit Keeper(const std::string& t)
         : text(t)
     {
+    }
+
+    ~Keeper()
+    {
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            wl_proxy_destroy(*it);
+    }
+
+    template <class T> T* own(T* object)
+    {
+        objects.push_back(reinterpret_cast<wl_proxy*>(object));
+        return object;
     }
 
     void answer(int fd)
@@ -80,13 +93,14 @@ void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     auto* keeper = static_cast<Keeper*>(data);
     const std::string_view which(interface);
     if (which == wl_seat_interface.name && !keeper->seat) {
-        keeper->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        keeper->seat
+            = keeper->own(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
     } else if (which == ext_data_control_manager_v1_interface.name && !keeper->extManager) {
-        keeper->extManager = static_cast<ext_data_control_manager_v1*>(
-            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1));
+        keeper->extManager = keeper->own(static_cast<ext_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1)));
     } else if (which == zwlr_data_control_manager_v1_interface.name && !keeper->wlrManager) {
-        keeper->wlrManager = static_cast<zwlr_data_control_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u)));
+        keeper->wlrManager = keeper->own(static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
+            registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u))));
     }
 }
 
@@ -136,21 +150,23 @@ const zwlr_data_control_device_v1_listener WlrDeviceListener {
 bool setSelection(Keeper& keeper)
 {
     if (keeper.extManager) {
-        auto* source = ext_data_control_manager_v1_create_data_source(keeper.extManager);
+        auto* source = keeper.own(ext_data_control_manager_v1_create_data_source(keeper.extManager));
         ext_data_control_source_v1_add_listener(source, &ExtSourceListener, &keeper);
         for (const char* mime : MimeTypes)
             ext_data_control_source_v1_offer(source, mime);
-        auto* device = ext_data_control_manager_v1_get_data_device(keeper.extManager, keeper.seat);
+        auto* device
+            = keeper.own(ext_data_control_manager_v1_get_data_device(keeper.extManager, keeper.seat));
         ext_data_control_device_v1_add_listener(device, &ExtDeviceListener, &keeper);
         ext_data_control_device_v1_set_selection(device, source);
         return true;
     }
     if (keeper.wlrManager) {
-        auto* source = zwlr_data_control_manager_v1_create_data_source(keeper.wlrManager);
+        auto* source = keeper.own(zwlr_data_control_manager_v1_create_data_source(keeper.wlrManager));
         zwlr_data_control_source_v1_add_listener(source, &WlrSourceListener, &keeper);
         for (const char* mime : MimeTypes)
             zwlr_data_control_source_v1_offer(source, mime);
-        auto* device = zwlr_data_control_manager_v1_get_data_device(keeper.wlrManager, keeper.seat);
+        auto* device
+            = keeper.own(zwlr_data_control_manager_v1_get_data_device(keeper.wlrManager, keeper.seat));
         zwlr_data_control_device_v1_add_listener(device, &WlrDeviceListener, &keeper);
         zwlr_data_control_device_v1_set_selection(device, source);
         return true;
@@ -214,6 +230,22 @@ int serve(wl_display* display, Keeper& keeper)
     return keeper.cancelled ? 0 : 3;
 }
 
+int keep(wl_display* display, const std::string& text, int readyFd)
+{
+    Keeper keeper(text);
+    wl_registry* registry = keeper.own(wl_display_get_registry(display));
+    wl_registry_add_listener(registry, &RegistryListener, &keeper);
+    // The second round trip confirms the selection: a refusal arrives as a protocol error first.
+    if (wl_display_roundtrip(display) < 0 || !keeper.seat || !setSelection(keeper)
+        || wl_display_roundtrip(display) < 0 || keeper.cancelled || keeper.deviceGone)
+        return 1;
+    const char ready = 'k';
+    ssize_t ignored = write(readyFd, &ready, 1);
+    (void)ignored;
+    close(readyFd);
+    return serve(display, keeper);
+}
+
 } // namespace
 
 int keepWaylandClipboard(const std::string& text, int readyFd)
@@ -221,20 +253,7 @@ int keepWaylandClipboard(const std::string& text, int readyFd)
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
         return 1;
-    Keeper keeper(text);
-    wl_registry* registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &RegistryListener, &keeper);
-    // The second round trip confirms the selection: a refusal arrives as a protocol error first.
-    if (wl_display_roundtrip(display) < 0 || !keeper.seat || !setSelection(keeper)
-        || wl_display_roundtrip(display) < 0 || keeper.cancelled || keeper.deviceGone) {
-        wl_display_disconnect(display);
-        return 1;
-    }
-    const char ready = 'k';
-    ssize_t ignored = write(readyFd, &ready, 1);
-    (void)ignored;
-    close(readyFd);
-    const int code = serve(display, keeper);
+    const int code = keep(display, text, readyFd);
     wl_display_disconnect(display);
     return code;
 }
