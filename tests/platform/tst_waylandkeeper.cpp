@@ -54,7 +54,11 @@ struct Compositor {
     Source* selection = nullptr;
     std::vector<std::unique_ptr<Binding>> bindings;
 
-    ~Compositor() { wl_display_destroy(display); }
+    ~Compositor()
+    {
+        wl_display_destroy_clients(display);
+        wl_display_destroy(display);
+    }
 
     // Runs the compositor until done() or timeout; false on timeout.
     bool runUntil(const std::function<bool()>& done, int timeoutMs)
