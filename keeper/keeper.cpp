@@ -1,146 +1,72 @@
-// Holds the X clipboard after the program that wrote it has ended, as command-line clipboard tools
-// do: reads UTF-8 text from standard input, takes the CLIPBOARD selection, says "k" on standard
-// output once it owns it, then serves the text until another program takes the clipboard. A
-// clipboard manager copies from it as from any owner.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <cstdio>
+// Holds the clipboard after the program that wrote it has ended, as command-line clipboard tools
+// do:
+//   orlet-keep-clipboard [--x11 | --wayland]   (no argument: --x11)
+// reads UTF-8 text from standard input until EOF (at most 1 MiB), takes the clipboard of the
+// desktop named (X11: the CLIPBOARD selection; Wayland: the seat's selection through the
+// data-control protocol), says "k" on standard output once it owns it, then serves the text until
+// another program takes the clipboard. A clipboard manager copies from it as from any owner.
+// Exit codes: 0 another program took the clipboard; 1 the clipboard could not be taken (no
+// display or compositor, no data-control protocol, no seat), nothing said; 2 wrong argument, or
+// standard input unreadable or over 1 MiB; 3 the display connection was lost while serving.
+#include "platform/waylandkeeper.h"
+#include "platform/x11keeper.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <string>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-void say(char c)
-{
-    ssize_t ignored = write(STDOUT_FILENO, &c, 1);
-    (void)ignored;
-    close(STDOUT_FILENO);
-}
+constexpr std::size_t MaxText = 1 << 20;
 
-// A server timestamp: ownership taken with CurrentTime is not reliable against later owners.
-Time serverTime(Display* display, Window window)
+// Descriptors inherited from the program that started us would keep its pipes open; a Wayland
+// connection handed over as WAYLAND_SOCKET is ours to keep.
+void closeInherited()
 {
-    Atom property = XInternAtom(display, "_ORLET_TIMESTAMP", False);
-    XSelectInput(display, window, PropertyChangeMask);
-    XChangeProperty(display, window, property, XA_STRING, 8, PropModeAppend, nullptr, 0);
-    XEvent event;
-    do {
-        XWindowEvent(display, window, PropertyChangeMask, &event);
-    } while (event.xproperty.atom != property);
-    return event.xproperty.time;
-}
-
-// The text in Latin-1, or nothing when it holds a character beyond U+00FF or is not valid UTF-8.
-std::optional<std::string> Latin1(const std::string& utf8)
-{
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()
-                   && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
-            out.push_back(
-                static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F)));
-        } else {
-            return std::nullopt;
-        }
+    const char* socket = std::getenv("WAYLAND_SOCKET");
+    char* end = nullptr;
+    const long keep = socket ? std::strtol(socket, &end, 10) : -1;
+    if (!socket || *end != '\0' || keep < 3 || keep > 65535) {
+        close_range(3, ~0U, 0);
+        return;
     }
-    return out;
+    if (keep > 3)
+        close_range(3, static_cast<unsigned>(keep) - 1, 0);
+    close_range(static_cast<unsigned>(keep) + 1, ~0U, 0);
 }
-
-void Send(Display* display, Window requestor, Atom property, Atom type, const std::string& bytes)
-{
-    XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-}
-
-// A requestor that vanishes mid-answer must not end the keeper.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    // Descriptors inherited from the program that started us would keep its pipes open.
-    close_range(3, ~0U, 0);
+    // The value must outlive whoever started us: its terminal going, a Ctrl+C meant for it, or a
+    // reader that closed its pipe early.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+    std::signal(SIGINT, SIG_IGN);
+    closeInherited();
+
+    const std::string backend = argc > 1 ? argv[1] : "--x11";
+    if (argc > 2 || (backend != "--x11" && backend != "--wayland"))
+        return 2;
+
     std::string text;
-    char buffer[256];
-    for (ssize_t n; (n = read(STDIN_FILENO, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n == 0)
+            break;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || text.size() + static_cast<std::size_t>(n) > MaxText)
+            return 2;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
     close(STDIN_FILENO);
 
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) {
-        say('e');
-        return 1;
-    }
-    XSetErrorHandler(ignoreErrors);
-    Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
-    Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    Time time = serverTime(display, window);
-    XSetSelectionOwner(display, clipboard, window, time);
-    if (XGetSelectionOwner(display, clipboard) != window) {
-        say('e');
-        return 1;
-    }
-    say('k');
-
-    const Atom targets = XInternAtom(display, "TARGETS", False);
-    const Atom timestamp = XInternAtom(display, "TIMESTAMP", False);
-    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    const Atom textAtom = XInternAtom(display, "TEXT", False);
-    const Atom plain = XInternAtom(display, "text/plain", False);
-    const Atom plainUtf8 = XInternAtom(display, "text/plain;charset=utf-8", False);
-    const std::optional<std::string> latin1 = Latin1(text);
-    // STRING only where the text has a Latin-1 form; the rest carry UTF-8.
-    std::vector<Atom> offered {targets, timestamp, utf8, plainUtf8, plain, textAtom};
-    if (latin1)
-        offered.push_back(XA_STRING);
-
-    for (;;) {
-        XEvent event;
-        XNextEvent(display, &event);
-        if (event.type == SelectionClear)
-            break;
-        if (event.type != SelectionRequest)
-            continue;
-        const XSelectionRequestEvent& request = event.xselectionrequest;
-        XSelectionEvent reply {};
-        reply.type = SelectionNotify;
-        reply.display = request.display;
-        reply.requestor = request.requestor;
-        reply.selection = request.selection;
-        reply.target = request.target;
-        reply.time = request.time;
-        // Obsolete clients pass no property: answer in the target's name.
-        reply.property = request.property != None ? request.property : request.target;
-        if (request.selection != clipboard || (request.time != CurrentTime && request.time < time)) {
-            reply.property = None;
-        } else if (request.target == targets) {
-            XChangeProperty(display, request.requestor, reply.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(offered.data()),
-                            static_cast<int>(offered.size()));
-        } else if (request.target == timestamp) {
-            long value = static_cast<long>(time);
-            XChangeProperty(display, request.requestor, reply.property, XA_INTEGER, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(&value), 1);
-        } else if (request.target == utf8 || request.target == plainUtf8 || request.target == plain) {
-            Send(display, request.requestor, reply.property, request.target, text);
-        } else if ((request.target == XA_STRING || request.target == textAtom) && latin1) {
-            // STRING is Latin-1; TEXT may be answered in any encoding, and names the one it uses.
-            Send(display, request.requestor, reply.property, XA_STRING, *latin1);
-        } else if (request.target == textAtom) {
-            Send(display, request.requestor, reply.property, utf8, text);
-        } else {
-            reply.property = None;
-        }
-        XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
-        XFlush(display);
-    }
-    XCloseDisplay(display);
-    return 0;
+    return backend == "--wayland" ? orlet::keepWaylandClipboard(text, STDOUT_FILENO)
+                                  : orlet::keepX11Clipboard(text, STDOUT_FILENO);
 }
