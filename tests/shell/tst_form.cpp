@@ -35,10 +35,6 @@ void Activate(QWidget* window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
-const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B1"
-                                         "3.4\u00D7"
-                                         "10^38)");
-
 const QStringList TabStops
     = {"btnPaste",     "btnCopy",       "btnExit",        "btnNot",   "btnReset", "edtL0",
        "edtL1",        "edtL2",         "edtL3",          "edtH0",    "edtH1",    "edtH2",
