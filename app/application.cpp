@@ -3,6 +3,9 @@
 #include "app/terminationsignals.h"
 #include "shell/errorbox.h"
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,12 +15,28 @@ namespace orlet {
 namespace {
 
 bool applicationGone = false;
+std::atomic<bool> displayLost = false;
+QtMessageHandler previousHandler = nullptr;
 
-// The exit code is 0 in every case. Qt's X11 plugin ends the process with exit(1) when the X
-// server goes away; an exit that comes before the application object is gone is such an end.
-void ExitCodeZero()
+// Qt's X11 plugin says this (then "(error N). Did the X11 server die?", or, from Xlib's I/O error
+// handler, ": I/O error (code N)") just before it ends the process with exit(1).
+bool IsDisplayLoss(const QString& message)
 {
-    if (applicationGone)
+    return message.startsWith(QLatin1String("The X11 connection broke"));
+}
+
+void NoteDisplayLoss(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && IsDisplayLoss(message))
+        displayLost = true;
+    previousHandler(type, context, message);
+}
+
+// The desktop going away ends the session, not a failed run: that exit(1) becomes 0. Any other
+// exit keeps its code.
+void DisplayLossExitsWithZero()
+{
+    if (applicationGone || !displayLost)
         return;
     std::fflush(nullptr);
     std::_Exit(0);
@@ -32,7 +51,10 @@ Application::Application(int& argc, char** argv)
     setApplicationDisplayName(QStringLiteral("Orlet"));
     // A reader or keeper that has gone must cost one failed write, not the program.
     std::signal(SIGPIPE, SIG_IGN);
-    static const bool registered = std::atexit(ExitCodeZero) == 0;
+    static const bool registered = [] {
+        previousHandler = qInstallMessageHandler(NoteDisplayLoss);
+        return std::atexit(DisplayLossExitsWithZero) == 0;
+    }();
     (void)registered;
     new TerminationSignals(this);
 }

@@ -2,7 +2,8 @@
 
 #include "click/clickrequests.h"
 
-#include <QCoreApplication>
+#include "platform/helperpath.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
@@ -82,19 +83,12 @@ void runAudio(const std::shared_ptr<ClickRequests>& requests, const QStringList&
     }
 }
 
-// Where the audio module may be: beside the program when built or installed in one folder, in
-// the library folder's orlet/ when installed apart. The build tree's copy serves programs built elsewhere in that
-// tree (the tests), and only them: an installed program must not load code from a folder that it
-// did not come from.
+// The audio module, from the program's own modules folder only: the program must not load code
+// from a folder that it did not come from.
 QStringList ModulePaths()
 {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QString name = QStringLiteral(ORLET_CLICK_MODULE_NAME);
-    QStringList paths {dir + u'/' + name, dir + QStringLiteral("/../" ORLET_CLICK_MODULE_DIR "/") + name};
-    const QString buildDir = QStringLiteral(ORLET_BUILD_DIR) + u'/';
-    if ((dir + u'/').startsWith(buildDir))
-        paths << QStringLiteral(ORLET_CLICK_MODULE_BUILT);
-    return paths;
+    const QString path = HelperModulePath(QStringLiteral(ORLET_CLICK_MODULE_NAME));
+    return path.isEmpty() ? QStringList() : QStringList {path};
 }
 
 } // namespace

@@ -3,10 +3,12 @@
 #include "shell/errorbox.h"
 
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
+#include <cstdlib>
 #include <stdexcept>
 
 using namespace orlet;
@@ -75,6 +77,8 @@ private slots:
     void unknownExceptionIsShown();
     void exceptionFromAClickHandler();
     void applicationTitle();
+    void exitCode_data();
+    void exitCode();
 };
 
 void TestAppErrors::errorBoxText_data()
@@ -173,9 +177,59 @@ void TestAppErrors::applicationTitle()
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("Orlet"));
 }
 
+// Run as a child by exitCode: logs TST_EXIT_WARNING, if set, then calls exit(TST_EXIT_CODE) from
+// inside the event loop, as Qt's X11 plugin does.
+int RunExitChild()
+{
+    const QByteArray warning = qgetenv("TST_EXIT_WARNING");
+    const int code = qEnvironmentVariableIntValue("TST_EXIT_CODE");
+    QTimer::singleShot(0, [warning, code] {
+        if (!warning.isEmpty())
+            qWarning("%s", warning.constData());
+        std::exit(code);
+    });
+    return QCoreApplication::exec();
+}
+
+void TestAppErrors::exitCode_data()
+{
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("expected");
+    // Qt 6's two wordings of the X server going away; either is followed by exit(1).
+    QTest::newRow("The X11 connection broke (error 1)")
+        << "The X11 connection broke (error 1). Did the X11 server die?" << 1 << 0;
+    QTest::newRow("The X11 connection broke: I/O error")
+        << "The X11 connection broke: I/O error (code 1)" << 1 << 0;
+    QTest::newRow("exit(3)") << "" << 3 << 3;
+    QTest::newRow("exit(1)") << "" << 1 << 1;
+    QTest::newRow("other warning, exit(1)") << "QXcbConnection: XCB error: 3 (BadWindow)" << 1 << 1;
+    QTest::newRow("exit(0)") << "" << 0 << 0;
+}
+
+void TestAppErrors::exitCode()
+{
+    QFETCH(QString, warning);
+    QFETCH(int, code);
+    QFETCH(int, expected);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TST_EXIT_CODE"), QString::number(code));
+    environment.insert(QStringLiteral("TST_EXIT_WARNING"), warning);
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForFinished(30000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), expected);
+    // The warning still reaches the log.
+    QVERIFY2(child.readAllStandardError().contains(warning.toUtf8()), qPrintable(warning));
+}
+
 int main(int argc, char** argv)
 {
     Application app(argc, argv);
+    if (qEnvironmentVariableIsSet("TST_EXIT_CODE"))
+        return RunExitChild();
     TestAppErrors test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -5,6 +5,8 @@
 // its samples to the clock that play() is timed on.
 #include "click/clickplayer.h"
 
+#include "platform/helperpath.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -436,6 +438,8 @@ void TestClickRecording::initTestCase()
         || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
         QSKIP("needs pulseaudio, parec and pactl");
     QVERIFY(dir_.isValid());
+    // The test is not where the program is; the audio module is found in the build tree.
+    orlet::SetHelperFolder(QStringLiteral(ORLET_TEST_MODULE_FOLDER));
     QVERIFY2(loadClick(rate_, click_), ":/click.wav is not 16-bit PCM");
     while (lead_ < click_.size() && std::abs(click_[lead_]) <= kTolerance)
         ++lead_;

@@ -5,8 +5,10 @@ own the clipboard). Every wait is a bounded poll.
 Settings come from the environment (CTest passes them):
   ORLET_PROGRAM   the program            ORLET_KEEPER  the clipboard keeper
   ORLET_SKIN      resources/skin.bmp     ORLET_E2E_OUT where logs and screenshots go
+  ORLET_LAYOUT    the form's layout, written by the build (build/tests/e2e/layout.json)
 """
 import atexit
+import json
 import os
 import select
 import shutil
@@ -44,32 +46,15 @@ EXIT_BOUND = 1.0
 
 
 # ---- Layout of the window, the one place the tests take coordinates from: (left, top, w, h).
+# The build writes it from the program's own table (tools/layoutjson); ORLET_LAYOUT names the file.
 
 def _layout():
-    rects = {}
-    for i, name in enumerate(('btnPaste', 'btnCopy', 'btnExit')):
-        rects[name] = (537 + 31 * i, 22, 23, 22)
-    for i, name in enumerate(('btnShiftLeft', 'btnNot', 'btnShiftRight')):
-        rects[name] = (537 + 31 * i, 49, 23, 22)
-    rects['btnReset'] = (568, 74, 23, 22)
-    groups = (555, 483, 411, 339, 253, 182, 111, 39)          # nibble 0 .. 7
-    for b in range(32):
-        rects['b%d' % b] = (groups[b // 4] + 16 * (3 - b % 4), 102, 16, 16)
-    edits = (555, 483, 410, 338, 253, 181, 110, 39)           # nibble 0 .. 7
-    for n in range(8):
-        half, k = ('L', n) if n < 4 else ('H', n - 4)
-        rects['edt%s%d' % (half, k)] = (edits[n], 124, 39, 33)
-        rects['btn%s%d' % (half, k)] = (edits[n] + 40, 125, 20, 33)
-    rects.update({
-        'lblStrPrefix': (149, 169, 41, 33), 'edtString': (195, 169, 294, 33),
-        'lblDecPrefix': (149, 212, 41, 33), 'edtDecSigned': (196, 211, 154, 35),
-        'edtDecUnsigned': (355, 212, 137, 33),
-        'lblHexPrefix': (237, 260, 41, 33), 'edtHex': (284, 260, 113, 33),
-        'lblOctPrefix': (236, 307, 41, 33), 'edtOct': (284, 307, 137, 33),
-        'lblBinPrefix': (120, 354, 41, 33), 'edtBin': (168, 354, 363, 33),
-        'lblFloatPrefix': (176, 401, 53, 33), 'edtFloat': (236, 401, 245, 33),
-    })
-    return rects
+    path = os.environ.get('ORLET_LAYOUT') or os.path.join(HERE, '..', '..', 'build', 'tests', 'e2e', 'layout.json')
+    with open(path) as f:
+        stored = json.load(f)
+    if (stored['width'], stored['height']) != (WIDTH, HEIGHT):
+        raise ValueError('%s: a %dx%d form, expected %dx%d' % (path, stored['width'], stored['height'], WIDTH, HEIGHT))
+    return {name: tuple(rect) for name, rect in stored['controls'].items()}
 
 
 LAYOUT = _layout()

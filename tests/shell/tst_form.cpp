@@ -35,10 +35,6 @@ void Activate(QWidget* window)
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
 
-const QString FloatHint = QStringLiteral("Float 32bit precision (\u00B1"
-                                         "3.4\u00D7"
-                                         "10^38)");
-
 const QStringList TabStops
     = {"btnPaste",     "btnCopy",       "btnExit",        "btnNot",   "btnReset", "edtL0",
        "edtL1",        "edtL2",         "edtL3",          "edtH0",    "edtH1",    "edtH2",
@@ -51,12 +47,11 @@ class TestShellForm : public QObject {
     Q_OBJECT
 private slots:
     void formSettings();
-    void namedControls_data();
-    void namedControls();
-    void generatedControls_data();
-    void generatedControls();
     void membersMatchNames();
     void everyControlFromTheTableIsBuilt();
+    void prefixesBesideTheirFields_data();
+    void prefixesBesideTheirFields();
+    void nibbleRow();
     void accessibleNamesPresentAndDistinct();
     void tabOrderAndFirstFocus();
     void typingLimits_data();
@@ -89,92 +84,6 @@ void TestShellForm::formSettings()
     QCOMPARE(form.find<Edit>("edtHex")->font(), w.font());
 }
 
-void TestShellForm::namedControls_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("className");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("hint");
-    QTest::addColumn<QString>("text");
-
-    auto row = [](const char* name, const char* cls, QRect r, const QString& hint, const QString& text) {
-        QTest::newRow(name) << QString::fromLatin1(name) << QString::fromLatin1(cls) << r << hint << text;
-    };
-    row("lblStrPrefix", "orlet::LabelBox", {149, 169, 41, 33}, {}, "Str");
-    row("edtString", "orlet::Edit", {195, 169, 294, 33}, "String (ASCII)", {});
-    row("lblDecPrefix", "orlet::LabelBox", {149, 212, 41, 33}, {}, "Dec");
-    row("edtDecSigned", "orlet::SpinEdit", {196, 211, 154, 35}, "Signed (-2147483648 -- 2147483647)", "0");
-    row("edtDecUnsigned", "orlet::Edit", {355, 212, 137, 33}, "Unsigned (0 -- 4294967295)", "0000000000");
-    row("lblHexPrefix", "orlet::LabelBox", {237, 260, 41, 33}, {}, "Hex");
-    row("edtHex", "orlet::Edit", {284, 260, 113, 33}, "Hexadecimal", "00000000");
-    row("lblOctPrefix", "orlet::LabelBox", {236, 307, 41, 33}, {}, "Oct");
-    row("edtOct", "orlet::Edit", {284, 307, 137, 33}, "Octal", "00000000000");
-    row("lblBinPrefix", "orlet::LabelBox", {120, 354, 41, 33}, {}, "Bin");
-    row("edtBin", "orlet::Edit", {168, 354, 363, 33}, "Binary", "00000000000000000000000000000000");
-    row("lblFloatPrefix", "orlet::LabelBox", {176, 401, 53, 33}, FloatHint, "Float");
-    row("edtFloat", "orlet::Edit", {236, 401, 245, 33}, FloatHint, "0");
-    row("btnPaste", "orlet::GlyphButton", {537, 22, 23, 22}, "Paste", {});
-    row("btnCopy", "orlet::GlyphButton", {568, 22, 23, 22}, "Copy", {});
-    row("btnExit", "orlet::GlyphButton", {599, 22, 23, 22}, "Exit", {});
-    row("btnShiftLeft", "orlet::GlyphButton", {537, 49, 23, 22}, "Shift left 1 bit", {});
-    row("btnNot", "orlet::GlyphButton", {568, 49, 23, 22}, "Not", {});
-    row("btnShiftRight", "orlet::GlyphButton", {599, 49, 23, 22}, "Shift right 1 bit", {});
-    row("btnReset", "orlet::GlyphButton", {568, 74, 23, 22}, "Reset", {});
-}
-
-void TestShellForm::namedControls()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, className);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, hint);
-    QFETCH(QString, text);
-
-    Form form;
-    QWidget* control = form.find(name);
-    QVERIFY(control);
-    QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->toolTip(), hint);
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        QCOMPARE(edit->text(), text);
-    if (auto* button = qobject_cast<QPushButton*>(control)) {
-        QVERIFY(button->text().isEmpty());
-        QVERIFY(!button->icon().isNull()); // the glyph resource was found
-    }
-}
-
-void TestShellForm::generatedControls_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("hint");
-    QTest::newRow("b31") << "b31" << QRect(39, 102, 16, 16) << "31";
-    QTest::newRow("b28") << "b28" << QRect(87, 102, 16, 16) << "28";
-    QTest::newRow("b16") << "b16" << QRect(301, 102, 16, 16) << "16";
-    QTest::newRow("b15") << "b15" << QRect(339, 102, 16, 16) << "15";
-    QTest::newRow("b0") << "b0" << QRect(603, 102, 16, 16) << "0";
-    QTest::newRow("edtH3") << "edtH3" << QRect(39, 124, 39, 33) << "";
-    QTest::newRow("btnH3") << "btnH3" << QRect(79, 125, 20, 33) << "";
-    QTest::newRow("edtH0") << "edtH0" << QRect(253, 124, 39, 33) << "";
-    QTest::newRow("edtL3") << "edtL3" << QRect(338, 124, 39, 33) << "";
-    QTest::newRow("btnL3") << "btnL3" << QRect(378, 125, 20, 33) << "";
-    QTest::newRow("edtL0") << "edtL0" << QRect(555, 124, 39, 33) << "";
-    QTest::newRow("btnL0") << "btnL0" << QRect(595, 125, 20, 33) << "";
-}
-
-void TestShellForm::generatedControls()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, hint);
-    Form form;
-    QWidget* control = form.find(name);
-    QVERIFY(control);
-    QCOMPARE(control->geometry(), geometry);
-    QCOMPARE(control->toolTip(), hint);
-}
-
 void TestShellForm::membersMatchNames()
 {
     Form form;
@@ -183,6 +92,7 @@ void TestShellForm::membersMatchNames()
         QVERIFY(c.boxes[bit]);
         QCOMPARE(c.boxes[bit]->objectName(), QStringLiteral("b%1").arg(bit));
         QVERIFY(c.boxes[bit]->text().isEmpty());
+        QCOMPARE(c.boxes[bit]->toolTip(), QString::number(bit));
         QCOMPARE(c.boxes[bit]->size(), QSize(16, 16));
         QCOMPARE(c.boxes[bit]->focusPolicy(), Qt::ClickFocus);
         QVERIFY(!c.boxes[bit]->isChecked());
@@ -225,6 +135,27 @@ void TestShellForm::membersMatchNames()
     }
 }
 
+// The class each kind of table row becomes.
+QString ClassOf(ControlKind kind)
+{
+    switch (kind) {
+    case ControlKind::LabelBox:
+        return QStringLiteral("orlet::LabelBox");
+    case ControlKind::Edit:
+    case ControlKind::NibbleEdit:
+        return QStringLiteral("orlet::Edit");
+    case ControlKind::SpinEdit:
+        return QStringLiteral("orlet::SpinEdit");
+    case ControlKind::SpinButton:
+        return QStringLiteral("orlet::SpinButton");
+    case ControlKind::GlyphButton:
+        return QStringLiteral("orlet::GlyphButton");
+    case ControlKind::BitBox:
+        return QStringLiteral("QCheckBox");
+    }
+    return {};
+}
+
 void TestShellForm::everyControlFromTheTableIsBuilt()
 {
     Form form;
@@ -236,13 +167,75 @@ void TestShellForm::everyControlFromTheTableIsBuilt()
         names.insert(entry.name);
         QWidget* control = form.find(entry.name);
         QVERIFY2(control, qPrintable(entry.name));
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), ClassOf(entry.kind));
         QCOMPARE(control->geometry(), entry.geometry);
+        QCOMPARE(control->toolTip(), entry.hint);
         QCOMPARE(control->parentWidget(), &form.widget);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            QCOMPARE(edit->text(), entry.text);
+        if (entry.kind == ControlKind::GlyphButton) {
+            auto* button = qobject_cast<QPushButton*>(control);
+            QVERIFY(button->text().isEmpty());
+            QVERIFY2(!button->icon().isNull(), qPrintable(entry.glyph)); // the glyph resource was found
+        }
         // No control overlaps another.
         for (const ControlEntry& other : layout) {
             if (&other != &entry)
                 QVERIFY2(!entry.geometry.intersects(other.geometry),
                          qPrintable(entry.name + " " + other.name));
+        }
+    }
+}
+
+void TestShellForm::prefixesBesideTheirFields_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("field");
+    const std::pair<const char*, const char*> pairs[]
+        = {{"lblStrPrefix", "edtString"}, {"lblDecPrefix", "edtDecSigned"}, {"lblHexPrefix", "edtHex"},
+           {"lblOctPrefix", "edtOct"},    {"lblBinPrefix", "edtBin"},       {"lblFloatPrefix", "edtFloat"}};
+    for (const auto& [label, field] : pairs)
+        QTest::newRow(label) << QString::fromLatin1(label) << QString::fromLatin1(field);
+}
+
+// Each prefix reads as the start of its field's line: same middle, a few pixels to its left; the
+// unsigned field follows the signed one on the same line.
+void TestShellForm::prefixesBesideTheirFields()
+{
+    QFETCH(QString, label);
+    QFETCH(QString, field);
+    Form form;
+    const QRect l = form.find(label)->geometry();
+    const QRect f = form.find(field)->geometry();
+    QCOMPARE(l.center().y(), f.center().y());
+    const int gap = f.left() - l.right() - 1;
+    QVERIFY2(gap >= 4 && gap <= 8, qPrintable(QStringLiteral("gap %1").arg(gap)));
+    if (field == QLatin1String("edtDecSigned")) {
+        const QRect u = form.find("edtDecUnsigned")->geometry();
+        QCOMPARE(u.center().y(), f.center().y());
+        QVERIFY(u.left() > f.right() && u.left() - f.right() - 1 <= 8);
+    }
+}
+
+// The nibble fields in one row, nibble 7 leftmost, each with its arrows just right of it and its
+// four bit boxes above it; the two halves of the value a wider gap apart.
+void TestShellForm::nibbleRow()
+{
+    Form form;
+    const StoredForm& c = form.controls;
+    for (int k = 0; k < 8; ++k) {
+        const QRect edit = c.nibbleEdits[k]->geometry();
+        const QRect arrows = c.nibbleButtons[k]->geometry();
+        QCOMPARE(edit.top(), c.nibbleEdits[0]->y());
+        QCOMPARE(edit.size(), c.nibbleEdits[0]->size());
+        QCOMPARE(arrows.left(), edit.right() + 2);
+        QVERIFY(qAbs(arrows.center().y() - edit.center().y()) <= 1);
+        QVERIFY(c.boxes[4 * k]->geometry().bottom() < edit.top());
+        QVERIFY(edit.top() - c.boxes[4 * k]->geometry().bottom() <= 8);
+        if (k > 0) {
+            const int gap = c.nibbleEdits[k - 1]->x() - c.nibbleButtons[k]->geometry().right() - 1;
+            const bool fits = k == 4 ? gap >= 20 && gap <= 40 : gap >= 10 && gap <= 15;
+            QVERIFY2(fits, qPrintable(QStringLiteral("gap %1 left of nibble %2").arg(gap).arg(k - 1)));
         }
     }
 }
@@ -447,6 +440,8 @@ void TestShellForm::widestTextsFit()
     QVERIFY(end - start >= edit->fontMetrics().horizontalAdvance(text) - 1);
 }
 
+// The skin is drawn apart from the table: each control lies inside its outline with room to spare,
+// the knob's buttons by 4 pixels, every other control by more.
 void TestShellForm::controlsInsideTheSkin()
 {
     const QImage skin(QStringLiteral(":/skin.bmp"));
@@ -454,8 +449,11 @@ void TestShellForm::controlsInsideTheSkin()
         QSKIP("the skin picture is not built in");
     QCOMPARE(skin.size(), QSize(FormWidth, FormHeight));
     const QRegion outline = SkinImage::outlineOf(skin);
-    for (const ControlEntry& entry : FormLayout())
-        QVERIFY2((QRegion(entry.geometry) - outline).isEmpty(), qPrintable(entry.name));
+    for (const ControlEntry& entry : FormLayout()) {
+        const int margin = entry.kind == ControlKind::GlyphButton ? 4 : 8;
+        const QRect room = entry.geometry.adjusted(-margin, -margin, margin, margin);
+        QVERIFY2((QRegion(room) - outline).isEmpty(), qPrintable(entry.name));
+    }
 }
 
 QTEST_MAIN(TestShellForm)
