@@ -1,13 +1,13 @@
 #include "keeper/handover.h"
 
 #include "keeper/watchedtext.h"
+#include "platform/helperpath.h"
 #include "platform/keeperprocess.h"
 #include "platform/targetsrequestwatch.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -24,17 +24,6 @@ constexpr int ReleaseWaitMs = 300;
 constexpr int FetchWaitMs = 300;
 // How often a wait looks again at what it waits for.
 constexpr int LookAgainMs = 5;
-
-QString KeeperPath()
-{
-    const QString dir = QCoreApplication::applicationDirPath();
-    for (const QString& candidate : {dir + QStringLiteral("/orlet-keep-clipboard"),
-                                     dir + QStringLiteral("/../libexec/orlet/orlet-keep-clipboard")}) {
-        if (QFileInfo(candidate).isExecutable())
-            return candidate;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -89,7 +78,7 @@ void HandOver::startKeeper()
     connect(keeper, &KeeperProcess::tookOver, this, &HandOver::keeperTookOver);
     connect(keeper, &KeeperProcess::failed, this, &HandOver::keeperFailed);
     const QString backEnd = FSession.onWayland() ? QStringLiteral("--wayland") : QStringLiteral("--x11");
-    keeper->start(KeeperPath(), {backEnd}, QGuiApplication::clipboard()->text().toUtf8(), KeeperWaitMs);
+    keeper->start(HelperPath(QStringLiteral("orlet-keep-clipboard")), {backEnd}, QGuiApplication::clipboard()->text().toUtf8(), KeeperWaitMs);
 }
 
 void HandOver::keeperTookOver()

@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import EXIT_BOUND, LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
+from orlet_e2e import EXIT_BOUND, KEEPER, LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -105,10 +105,15 @@ class Sway:
         self.program = PROGRAM
         if os.getuid() == 0:
             os.chown(self.runtime, NOBODY, NOBODY)
-            # The build may lie in a folder the unprivileged user cannot enter (root's home).
-            self.program = os.path.join(self.dir, 'orlet')
-            shutil.copy(PROGRAM, self.program)
-            os.chmod(self.program, 0o755)
+            # The build may lie in a folder the unprivileged user cannot enter (root's home). The
+            # keeper goes where the program looks for it: at its place relative to the program.
+            self.program = os.path.join(self.dir, 'bin', 'orlet')
+            keeper = os.path.normpath(os.path.join(
+                os.path.dirname(self.program), os.path.relpath(KEEPER, os.path.dirname(PROGRAM))))
+            for source, target in ((PROGRAM, self.program), (KEEPER, keeper)):
+                os.makedirs(os.path.dirname(target), mode=0o755, exist_ok=True)
+                shutil.copy(source, target)
+                os.chmod(target, 0o755)
             self.as_user = ['/usr/bin/setpriv', '--reuid=%d' % NOBODY, '--regid=%d' % NOBODY,
                             '--clear-groups']
         config = os.path.join(self.dir, 'config')

@@ -5,7 +5,6 @@ Reuses test_sway's private sway, started with Xwayland. Skips (exit 77) when swa
 Xwayland or xclip is missing.
 """
 import os
-import shutil
 import subprocess
 import sys
 import time
@@ -24,8 +23,6 @@ def setUpModule():
     global SWAY
     SWAY = test_sway.Sway(xwayland=True)
     try:
-        # The keeper that takes the clipboard over at Exit lies next to the program.
-        shutil.copy(KEEPER, os.path.join(SWAY.dir, 'orlet-keep-clipboard'))
         # sway sets DISPLAY for what it starts once its X server listens.
         path = os.path.join(SWAY.runtime, 'display')
         SWAY.msg('exec', 'echo "$DISPLAY" > %s' % path)
