@@ -1,6 +1,7 @@
 #include "keeper/handover.h"
 
 #include "keeper/watchedtext.h"
+
 #include "platform/helperpath.h"
 #include "platform/keeperprocess.h"
 #include "platform/targetsrequestwatch.h"
@@ -43,7 +44,8 @@ void HandOver::expectCopy()
         return;
     FDesktopAsks = new TargetsRequestWatch(this);
     // Queued: the watch reports from inside Qt's handling of the request.
-    connect(FDesktopAsks, &TargetsRequestWatch::asked, this, [this] { FAsked = true; }, Qt::QueuedConnection);
+    connect(
+        FDesktopAsks, &TargetsRequestWatch::asked, this, [this] { FAsked = true; }, Qt::QueuedConnection);
 }
 
 bool HandOver::needed() const
@@ -78,7 +80,8 @@ void HandOver::startKeeper()
     connect(keeper, &KeeperProcess::tookOver, this, &HandOver::keeperTookOver);
     connect(keeper, &KeeperProcess::failed, this, &HandOver::keeperFailed);
     const QString backEnd = FSession.onWayland() ? QStringLiteral("--wayland") : QStringLiteral("--x11");
-    keeper->start(HelperPath(QStringLiteral("orlet-keep-clipboard")), {backEnd}, QGuiApplication::clipboard()->text().toUtf8(), KeeperWaitMs);
+    keeper->start(HelperPath(QStringLiteral("orlet-keep-clipboard")), {backEnd},
+                  QGuiApplication::clipboard()->text().toUtf8(), KeeperWaitMs);
 }
 
 void HandOver::keeperTookOver()

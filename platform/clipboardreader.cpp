@@ -47,7 +47,8 @@ ClipboardText ReadClipboard(const Session& session, QClipboard::Mode mode, std::
 QString DecodedText(const ClipboardText& read)
 {
     const QByteArray bytes(read.bytes.data(), static_cast<qsizetype>(read.bytes.size()));
-    return read.encoding == ClipboardText::Encoding::Utf8 ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
+    return read.encoding == ClipboardText::Encoding::Utf8 ? QString::fromUtf8(bytes)
+                                                          : QString::fromLatin1(bytes);
 }
 
 } // namespace orlet

@@ -33,7 +33,8 @@ ClipboardText Outcome(ClipboardText::Outcome outcome)
 
 } // namespace
 
-SelectionReader::SelectionReader(std::chrono::milliseconds budget, Selection selection, std::size_t prefixBytes)
+SelectionReader::SelectionReader(std::chrono::milliseconds budget, Selection selection,
+                                 std::size_t prefixBytes)
     : FBudget(budget),
       FSelection(selection),
       FPrefixBytes(prefixBytes)

@@ -212,8 +212,7 @@ void Edit::contextMenuEvent(QContextMenuEvent* event)
     // The stock paste would bypass the typing limit: route it through insertLimited.
     if (QAction* paste = PasteAction(menu)) {
         disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this,
-                [this] { pasteFrom(QClipboard::Clipboard); });
+        connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
     }
     menu->popup(event->globalPos());
 }

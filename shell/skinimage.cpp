@@ -1,7 +1,8 @@
 #include "shell/skinimage.h"
 
-#include "platform/session.h"
 #include "shell/density.h"
+
+#include "platform/session.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -26,7 +27,8 @@ SkinImage::SkinImage(QWidget* parent)
     lower();
     // Translucency has to be chosen before the window exists (it picks the window's visual).
     QWidget* form = window();
-    if (form != this && !form->testAttribute(Qt::WA_WState_Created) && Session::current().compositorDrawsScreen()) {
+    if (form != this && !form->testAttribute(Qt::WA_WState_Created)
+        && Session::current().compositorDrawsScreen()) {
         form->setAttribute(Qt::WA_TranslucentBackground);
         seeThrough_ = true;
     }

@@ -3,12 +3,13 @@
 
 #include "keeper/handover.h"
 #include "keeper/watchedtext.h"
-#include "platform/clipboardreader.h"
-#include "platform/session.h"
 #include "shell/errorbox.h"
 #include "ui/codepage.h"
 #include "ui/frmorlet.h"
 #include "value/forms.h"
+
+#include "platform/clipboardreader.h"
+#include "platform/session.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

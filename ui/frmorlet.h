@@ -1,7 +1,8 @@
 #pragma once
-#include "platform/session.h"
 #include "shell/storedform.h"
 #include "ui/startvalue.h"
+
+#include "platform/session.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
 // The skinned window: the outline taken from the picture and dragging by the background.
-#include "platform/session.h"
 #include "shell/skinimage.h"
+
+#include "platform/session.h"
 
 #include <QPainter>
 #include <QPushButton>

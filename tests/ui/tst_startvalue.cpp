@@ -2,11 +2,11 @@
 #include "shell/errorbox.h"
 #include "ui/startvalue.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QAbstractButton>
-#include <QMessageBox>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QShowEvent>
 #include <QtTest>

@@ -1,7 +1,7 @@
 // What the clipboard reader keeps of a text: ParseInteger must read it exactly as it reads the
 // whole text, whatever the text's length, while only a few bytes are kept.
-#include "value/numbertext.h"
 #include "value/integer.h"
+#include "value/numbertext.h"
 
 #include <QtTest>
 
