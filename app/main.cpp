@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/startupmessages.h"
 #include "shell/errorbox.h"
 #include "ui/frmorlet.h"
 
@@ -15,7 +16,9 @@ int main(int argc, char** argv)
     static char name[] = "orlet";
     char* arguments[] = {argc > 0 && argv[0] ? argv[0] : name, nullptr};
     int count = 1;
+    orlet::HoldStartupMessages();
     orlet::Application app(count, arguments);
+    orlet::ReleaseStartupMessages();
     std::unique_ptr<orlet::TfrmOrlet> form;
     try {
         form = std::make_unique<orlet::TfrmOrlet>();

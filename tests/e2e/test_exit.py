@@ -2,7 +2,10 @@
 without a clipboard manager, and never waits on one; a window-system close or a termination signal
 copies nothing but keeps what was copied; the exit code is 0, also when the X server goes away; and
 the command line changes nothing."""
+import os
 import signal
+import subprocess
+import tempfile
 import time
 
 import orlet_e2e as e2e
@@ -105,6 +108,26 @@ class ExitTest(E2ETest):
             self.assertEqual(app.wait_exit(10), 0)
         finally:
             session.close()
+
+    def test_no_display_is_said_in_one_line(self):
+        # No X server and no compositor answers: one line on stderr, an orderly end (no abort, so
+        # no core dump), whether the desktop's address is dead or missing.
+        base = {k: v for k, v in os.environ.items()
+                if k not in ('DISPLAY', 'WAYLAND_DISPLAY', 'WAYLAND_SOCKET', 'QT_QPA_PLATFORM',
+                             'XDG_SESSION_TYPE')}
+        runtime = tempfile.mkdtemp(prefix='orlet-nodisplay-')
+        for name, extra in (('dead X display', {'DISPLAY': ':4711'}),
+                            ('dead Wayland display', {'WAYLAND_DISPLAY': 'none-here',
+                                                      'QT_QPA_PLATFORM': 'wayland',
+                                                      'XDG_RUNTIME_DIR': runtime}),
+                            ('nothing set', {})):
+            with self.subTest(name):
+                done = subprocess.run([e2e.PROGRAM], env=dict(base, **extra), capture_output=True,
+                                      timeout=20)
+                lines = done.stderr.decode(errors='replace').splitlines()
+                self.assertEqual(done.returncode, 0, lines)
+                self.assertEqual(len(lines), 1, lines)
+                self.assertIn('no display', lines[0])
 
     def start_on(self, session):
         run = e2e.Orlet(session, (), 'own-server')
