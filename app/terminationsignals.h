@@ -17,7 +17,7 @@ public:
 private:
     void arrived();
 
-    QSocketNotifier* notifier_ = nullptr;
+    QSocketNotifier* FNotifier = nullptr;
 };
 
 } // namespace orlet

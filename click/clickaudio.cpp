@@ -32,28 +32,28 @@ constexpr pa_usec_t IdleCork = PA_USEC_PER_SEC;
 class PulseClick {
 public:
     explicit PulseClick(ClickRequests& requests)
-        : requests_(requests)
+        : FRequests(requests)
     {
     }
 
     void run()
     {
-        loop_ = pa_mainloop_new();
-        if (!loop_)
+        FLoop = pa_mainloop_new();
+        if (!FLoop)
             return;
-        api_ = pa_mainloop_get_api(loop_);
-        bell_ = api_->io_new(api_, requests_.bell, PA_IO_EVENT_INPUT, onBell, this);
+        FApi = pa_mainloop_get_api(FLoop);
+        FBell = FApi->io_new(FApi, FRequests.bell, PA_IO_EVENT_INPUT, onBell, this);
         // The start-up click was asked for before this thread ran; the server is opened at once
         // in any case, so that it is heard soon after the window comes up.
-        startedAt_ = ClickRequests::now();
+        FStartedAt = ClickRequests::now();
         readRequests();
-        if (!requests_.quitting() && !context_)
+        if (!FRequests.quitting() && !FContext)
             connect();
         int result = 0;
-        pa_mainloop_run(loop_, &result);
+        pa_mainloop_run(FLoop, &result);
         close();
-        api_->io_free(bell_);
-        pa_mainloop_free(loop_);
+        FApi->io_free(FBell);
+        pa_mainloop_free(FLoop);
     }
 
 private:
@@ -106,60 +106,60 @@ private:
 
     void readRequests()
     {
-        requests_.clearBell();
-        if (requests_.quitting()) {
-            pa_mainloop_quit(loop_, 0);
+        FRequests.clearBell();
+        if (FRequests.quitting()) {
+            pa_mainloop_quit(FLoop, 0);
             return;
         }
-        const std::uint64_t plays = requests_.plays();
-        if (plays == seen_)
+        const std::uint64_t plays = FRequests.plays();
+        if (plays == FSeen)
             return;
-        seen_ = plays;
-        pending_ = true;
+        FSeen = plays;
+        FPending = true;
         // One asked for before this thread ran could not play until now.
-        pendingSince_ = std::max(requests_.lastPlay(), startedAt_);
+        FPendingSince = std::max(FRequests.lastPlay(), FStartedAt);
         serve();
     }
 
     // Plays the click asked for, or opens the server for it when allowed.
     void serve()
     {
-        if (!pending_)
+        if (!FPending)
             return;
         const std::int64_t now = ClickRequests::now();
-        if (now - pendingSince_ > MaxLate) {
-            pending_ = false;
-        } else if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) {
-            pending_ = false;
+        if (now - FPendingSince > MaxLate) {
+            FPending = false;
+        } else if (FStream && pa_stream_get_state(FStream) == PA_STREAM_READY) {
+            FPending = false;
             start();
-        } else if (!context_ && now >= retryAt_) {
+        } else if (!FContext && now >= FRetryAt) {
             connect();
         }
     }
 
     void connect()
     {
-        context_ = pa_context_new(api_, "Orlet");
-        if (!context_) {
+        FContext = pa_context_new(FApi, "Orlet");
+        if (!FContext) {
             fail();
             return;
         }
-        pa_context_set_state_callback(context_, onContextState, this);
-        deadline_ = pa_context_rttime_new(context_, pa_rtclock_now() + ConnectTimeout, onDeadline, this);
+        pa_context_set_state_callback(FContext, onContextState, this);
+        FDeadline = pa_context_rttime_new(FContext, pa_rtclock_now() + ConnectTimeout, onDeadline, this);
         // No autospawn: a click is no reason to start a sound server, least of all once per retry.
-        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 && context_)
+        if (pa_context_connect(FContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0 && FContext)
             fail();
     }
 
     void openStream()
     {
-        const pa_sample_spec spec {PA_SAMPLE_S16LE, std::uint32_t(requests_.sampleRate), 1};
-        stream_ = pa_stream_new(context_, "Click", &spec, nullptr);
-        if (!stream_) {
+        const pa_sample_spec spec {PA_SAMPLE_S16LE, std::uint32_t(FRequests.sampleRate), 1};
+        FStream = pa_stream_new(FContext, "Click", &spec, nullptr);
+        if (!FStream) {
             fail();
             return;
         }
-        pa_stream_set_state_callback(stream_, onStreamState, this);
+        pa_stream_set_state_callback(FStream, onStreamState, this);
         pa_buffer_attr buffer;
         buffer.maxlength = std::uint32_t(-1);
         buffer.tlength = std::uint32_t(pa_usec_to_bytes(TargetLatency, &spec));
@@ -168,18 +168,18 @@ private:
         buffer.prebuf = std::uint32_t(pa_frame_size(&spec));
         buffer.minreq = std::uint32_t(-1);
         buffer.fragsize = std::uint32_t(-1);
-        if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
+        if (pa_stream_connect_playback(FStream, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr)
                 < 0
-            && stream_)
+            && FStream)
             fail();
     }
 
     void ready()
     {
-        api_->time_free(deadline_);
-        deadline_ = nullptr;
-        failures_ = 0;
-        corked_ = false;
+        FApi->time_free(FDeadline);
+        FDeadline = nullptr;
+        FFailures = 0;
+        FCorked = false;
         serve();
     }
 
@@ -187,28 +187,28 @@ private:
     // whatever of the last click is still queued, and the server rewinds what it already mixed.
     void start()
     {
-        if (corked_)
+        if (FCorked)
             cork(false);
-        if (pa_stream_write(stream_, requests_.samples.constData(), size_t(requests_.samples.size()), nullptr,
+        if (pa_stream_write(FStream, FRequests.samples.constData(), size_t(FRequests.samples.size()), nullptr,
                             0, PA_SEEK_RELATIVE_ON_READ)
             < 0) {
             fail();
             return;
         }
         const pa_usec_t length
-            = pa_usec_t(requests_.samples.size() / 2) * PA_USEC_PER_SEC / pa_usec_t(requests_.sampleRate);
+            = pa_usec_t(FRequests.samples.size() / 2) * PA_USEC_PER_SEC / pa_usec_t(FRequests.sampleRate);
         const pa_usec_t at = pa_rtclock_now() + length + IdleCork;
-        if (idle_)
-            pa_context_rttime_restart(context_, idle_, at);
+        if (FIdle)
+            pa_context_rttime_restart(FContext, FIdle, at);
         else
-            idle_ = pa_context_rttime_new(context_, at, onIdle, this);
+            FIdle = pa_context_rttime_new(FContext, at, onIdle, this);
     }
 
     void cork(bool on)
     {
-        if (pa_operation* op = pa_stream_cork(stream_, on, nullptr, nullptr))
+        if (pa_operation* op = pa_stream_cork(FStream, on, nullptr, nullptr))
             pa_operation_unref(op);
-        corked_ = on;
+        FCorked = on;
     }
 
     // The server is gone or will not serve us: close everything, so that nothing runs while
@@ -216,47 +216,47 @@ private:
     void fail()
     {
         close();
-        pending_ = false;
-        failures_ = std::min(failures_ + 1, 16);
-        retryAt_ = ClickRequests::now() + std::min(FirstRetry << (failures_ - 1), LastRetry);
+        FPending = false;
+        FFailures = std::min(FFailures + 1, 16);
+        FRetryAt = ClickRequests::now() + std::min(FirstRetry << (FFailures - 1), LastRetry);
     }
 
     void close()
     {
-        for (pa_time_event** event : {&deadline_, &idle_}) {
+        for (pa_time_event** event : {&FDeadline, &FIdle}) {
             if (*event)
-                api_->time_free(*event);
+                FApi->time_free(*event);
             *event = nullptr;
         }
-        if (stream_) {
-            pa_stream_set_state_callback(stream_, nullptr, nullptr);
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-            stream_ = nullptr;
+        if (FStream) {
+            pa_stream_set_state_callback(FStream, nullptr, nullptr);
+            pa_stream_disconnect(FStream);
+            pa_stream_unref(FStream);
+            FStream = nullptr;
         }
-        if (context_) {
-            pa_context_set_state_callback(context_, nullptr, nullptr);
-            pa_context_disconnect(context_);
-            pa_context_unref(context_);
-            context_ = nullptr;
+        if (FContext) {
+            pa_context_set_state_callback(FContext, nullptr, nullptr);
+            pa_context_disconnect(FContext);
+            pa_context_unref(FContext);
+            FContext = nullptr;
         }
     }
 
-    ClickRequests& requests_;
-    pa_mainloop* loop_ = nullptr;
-    pa_mainloop_api* api_ = nullptr;
-    pa_io_event* bell_ = nullptr;
-    pa_context* context_ = nullptr;
-    pa_stream* stream_ = nullptr;
-    pa_time_event* deadline_ = nullptr; // while connecting
-    pa_time_event* idle_ = nullptr;     // corks the stream once the clicks stop
-    bool corked_ = false;
-    std::uint64_t seen_ = 0; // requests read so far
-    bool pending_ = false;   // a click is asked for and not yet started
-    std::int64_t pendingSince_ = 0;
-    std::int64_t startedAt_ = 0;
-    int failures_ = 0; // in a row
-    std::int64_t retryAt_ = 0;
+    ClickRequests& FRequests;
+    pa_mainloop* FLoop = nullptr;
+    pa_mainloop_api* FApi = nullptr;
+    pa_io_event* FBell = nullptr;
+    pa_context* FContext = nullptr;
+    pa_stream* FStream = nullptr;
+    pa_time_event* FDeadline = nullptr; // while connecting
+    pa_time_event* FIdle = nullptr;     // corks the stream once the clicks stop
+    bool FCorked = false;
+    std::uint64_t FSeen = 0; // requests read so far
+    bool FPending = false;   // a click is asked for and not yet started
+    std::int64_t FPendingSince = 0;
+    std::int64_t FStartedAt = 0;
+    int FFailures = 0; // in a row
+    std::int64_t FRetryAt = 0;
 };
 
 } // namespace

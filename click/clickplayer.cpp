@@ -101,44 +101,44 @@ ClickPlayer::ClickPlayer(QObject* parent)
     const QByteArray samples = file.open(QIODevice::ReadOnly) ? readWave(file.readAll(), rate) : QByteArray();
     if (samples.isEmpty())
         return;
-    requests_ = std::make_shared<ClickRequests>(samples, rate);
+    FRequests = std::make_shared<ClickRequests>(samples, rate);
 }
 
 void ClickPlayer::open()
 {
-    if (!requests_ || requests_->bell < 0 || thread_.joinable())
+    if (!FRequests || FRequests->bell < 0 || FThread.joinable())
         return;
     std::packaged_task<void()> task(
-        [requests = requests_, paths = ModulePaths()] { runAudio(requests, paths); });
-    finished_ = task.get_future();
-    thread_ = std::thread(std::move(task));
+        [requests = FRequests, paths = ModulePaths()] { runAudio(requests, paths); });
+    FFinished = task.get_future();
+    FThread = std::thread(std::move(task));
 }
 
 ClickPlayer::~ClickPlayer()
 {
-    if (!thread_.joinable())
+    if (!FThread.joinable())
         return;
-    requests_->quit();
+    FRequests->quit();
     // The thread closes its connection without waiting on the server, so it ends at once; should
     // it still be stuck (in loading the module, say), it is left to end with the process rather
     // than holding up the exit. It owns a share of everything it uses.
-    if (finished_.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready)
-        thread_.join();
+    if (FFinished.wait_for(std::chrono::milliseconds(200)) == std::future_status::ready)
+        FThread.join();
     else
-        thread_.detach();
+        FThread.detach();
 }
 
 void ClickPlayer::play()
 {
-    ++starts_;
+    ++FStarts;
     // Plays within one event (a refresh and its nested one) give one click: the first is
     // passed on at once and the rest are dropped until control is back in the event loop.
-    if (!requests_ || ringing_)
+    if (!FRequests || FRinging)
         return;
-    ringing_ = true;
-    requests_->play();
+    FRinging = true;
+    FRequests->play();
     QMetaObject::invokeMethod(
-        this, [this] { ringing_ = false; }, Qt::QueuedConnection);
+        this, [this] { FRinging = false; }, Qt::QueuedConnection);
 }
 
 } // namespace orlet

@@ -23,14 +23,14 @@ public:
     // beside the start-up slowed it down. A click asked for before is played then.
     void open();
     // How many times play() was called: the seam tests count refreshes by.
-    int starts() const { return starts_; }
+    int starts() const { return FStarts; }
 
 private:
-    int starts_ = 0;
-    bool ringing_ = false; // a click was asked for in the event being handled
-    std::shared_ptr<ClickRequests> requests_;
-    std::thread thread_;
-    std::future<void> finished_;
+    int FStarts = 0;
+    bool FRinging = false; // a click was asked for in the event being handled
+    std::shared_ptr<ClickRequests> FRequests;
+    std::thread FThread;
+    std::future<void> FFinished;
 };
 
 } // namespace orlet

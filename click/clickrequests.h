@@ -31,14 +31,14 @@ public:
     // GUI thread: a click is wanted now.
     void play()
     {
-        lastPlay_.store(now(), std::memory_order_relaxed);
-        plays_.fetch_add(1, std::memory_order_release);
+        FLastPlay.store(now(), std::memory_order_relaxed);
+        FPlays.fetch_add(1, std::memory_order_release);
         ring();
     }
     // GUI thread: the audio thread is to close everything and return.
     void quit()
     {
-        quit_.store(true, std::memory_order_release);
+        FQuit.store(true, std::memory_order_release);
         ring();
     }
 
@@ -48,10 +48,10 @@ public:
         std::uint64_t count;
         [[maybe_unused]] const auto got = ::read(bell, &count, sizeof count);
     }
-    bool quitting() const { return quit_.load(std::memory_order_acquire); }
+    bool quitting() const { return FQuit.load(std::memory_order_acquire); }
     // How many clicks were asked for, and when the latest was.
-    std::uint64_t plays() const { return plays_.load(std::memory_order_acquire); }
-    std::int64_t lastPlay() const { return lastPlay_.load(std::memory_order_relaxed); }
+    std::uint64_t plays() const { return FPlays.load(std::memory_order_acquire); }
+    std::int64_t lastPlay() const { return FLastPlay.load(std::memory_order_relaxed); }
 
     // Nanoseconds on the monotonic clock, which both threads (and the sound server) share.
     static std::int64_t now()
@@ -73,9 +73,9 @@ private:
         [[maybe_unused]] const auto put = ::write(bell, &one, sizeof one);
     }
 
-    std::atomic<std::uint64_t> plays_ {0};
-    std::atomic<std::int64_t> lastPlay_ {0};
-    std::atomic<bool> quit_ {false};
+    std::atomic<std::uint64_t> FPlays {0};
+    std::atomic<std::int64_t> FLastPlay {0};
+    std::atomic<bool> FQuit {false};
 };
 
 // The audio module's one entry point: plays the clicks asked for, on the calling thread, until

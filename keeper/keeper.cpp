@@ -24,7 +24,7 @@ constexpr std::size_t MaxText = 1 << 20;
 
 // Descriptors inherited from the program that started us would keep its pipes open; a Wayland
 // connection handed over as WAYLAND_SOCKET is ours to keep.
-void closeInherited()
+void CloseInherited()
 {
     const char* socket = std::getenv("WAYLAND_SOCKET");
     char* end = nullptr;
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);
     std::signal(SIGINT, SIG_IGN);
-    closeInherited();
+    CloseInherited();
 
     const std::string backend = argc > 1 ? argv[1] : "--x11";
     if (argc > 2 || (backend != "--x11" && backend != "--wayland"))
@@ -67,6 +67,6 @@ int main(int argc, char** argv)
     }
     close(STDIN_FILENO);
 
-    return backend == "--wayland" ? orlet::keepWaylandClipboard(text, STDOUT_FILENO)
-                                  : orlet::keepX11Clipboard(text, STDOUT_FILENO);
+    return backend == "--wayland" ? orlet::KeepWaylandClipboard(text, STDOUT_FILENO)
+                                  : orlet::KeepX11Clipboard(text, STDOUT_FILENO);
 }

@@ -12,15 +12,15 @@ public:
     explicit WatchedText(const QString& text);
 
     // From here on a read counts as a fetch: reads before this are our own.
-    void watch() { watching_ = true; }
-    bool fetched() const { return fetched_; }
+    void watch() { FWatching = true; }
+    bool fetched() const { return FFetched; }
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;
 
 private:
-    bool watching_ = false;
-    mutable bool fetched_ = false;
+    bool FWatching = false;
+    mutable bool FFetched = false;
 };
 
 } // namespace orlet

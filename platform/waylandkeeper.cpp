@@ -147,7 +147,7 @@ const zwlr_data_control_device_v1_listener WlrDeviceListener {
 };
 
 // Sets the selection through whichever manager was bound, the standard one first.
-bool setSelection(Keeper& keeper)
+bool SetSelection(Keeper& keeper)
 {
     if (keeper.extManager) {
         auto* source = keeper.own(ext_data_control_manager_v1_create_data_source(keeper.extManager));
@@ -175,7 +175,7 @@ bool setSelection(Keeper& keeper)
 }
 
 // Serves until the selection is replaced (0) or the connection fails (3).
-int serve(wl_display* display, Keeper& keeper)
+int Serve(wl_display* display, Keeper& keeper)
 {
     std::vector<pollfd> fds;
     while (!keeper.cancelled && !keeper.deviceGone) {
@@ -236,19 +236,19 @@ int keep(wl_display* display, const std::string& text, int readyFd)
     wl_registry* registry = keeper.own(wl_display_get_registry(display));
     wl_registry_add_listener(registry, &RegistryListener, &keeper);
     // The second round trip confirms the selection: a refusal arrives as a protocol error first.
-    if (wl_display_roundtrip(display) < 0 || !keeper.seat || !setSelection(keeper)
+    if (wl_display_roundtrip(display) < 0 || !keeper.seat || !SetSelection(keeper)
         || wl_display_roundtrip(display) < 0 || keeper.cancelled || keeper.deviceGone)
         return 1;
     const char ready = 'k';
     ssize_t ignored = write(readyFd, &ready, 1);
     (void)ignored;
     close(readyFd);
-    return serve(display, keeper);
+    return Serve(display, keeper);
 }
 
 } // namespace
 
-int keepWaylandClipboard(const std::string& text, int readyFd)
+int KeepWaylandClipboard(const std::string& text, int readyFd)
 {
     wl_display* display = wl_display_connect(nullptr);
     if (!display)

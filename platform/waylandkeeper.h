@@ -11,6 +11,6 @@ namespace orlet {
 // selection was taken by another source, 1 when there is no compositor, no seat, no data-control
 // protocol or the compositor refused (nothing written on readyFd then), 3 when the connection was
 // lost while serving.
-int keepWaylandClipboard(const std::string& text, int readyFd);
+int KeepWaylandClipboard(const std::string& text, int readyFd);
 
 } // namespace orlet

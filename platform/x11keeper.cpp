@@ -12,7 +12,7 @@ namespace orlet {
 namespace {
 
 // A server timestamp: ownership taken with CurrentTime is not reliable against later owners.
-Time serverTime(Display* display, Window window)
+Time ServerTime(Display* display, Window window)
 {
     Atom property = XInternAtom(display, "_ORLET_TIMESTAMP", False);
     XSelectInput(display, window, PropertyChangeMask);
@@ -50,23 +50,23 @@ void send(Display* display, Window requestor, Atom property, Atom type, const st
 }
 
 // A requestor that vanishes mid-answer must not end the keeper.
-int ignoreErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 // Xlib's own handler would exit with 1, the code that means "never owned it".
 int displayLost(Display*) { std::_Exit(3); }
 
 } // namespace
 
-int keepX11Clipboard(const std::string& text, int readyFd)
+int KeepX11Clipboard(const std::string& text, int readyFd)
 {
     Display* display = XOpenDisplay(nullptr);
     if (!display)
         return 1;
-    XSetErrorHandler(ignoreErrors);
+    XSetErrorHandler(IgnoreErrors);
     XSetIOErrorHandler(displayLost);
     Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
-    const Time time = serverTime(display, window);
+    const Time time = ServerTime(display, window);
     XSetSelectionOwner(display, clipboard, window, time);
     if (XGetSelectionOwner(display, clipboard) != window) {
         XCloseDisplay(display);

@@ -8,6 +8,6 @@ namespace orlet {
 // give up the clipboard). Returns the process exit code: 0 once another owner took over, 1 when no
 // display was reached or the selection could not be taken (nothing written on readyFd then).
 // A display lost while serving ends the process with code 3.
-int keepX11Clipboard(const std::string& text, int readyFd);
+int KeepX11Clipboard(const std::string& text, int readyFd);
 
 } // namespace orlet

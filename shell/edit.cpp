@@ -89,17 +89,17 @@ Edit::Edit(QWidget* parent)
 void Edit::setInputLimit(int limit)
 {
     // Deliberately not setMaxLength: that would also cut the text the program writes.
-    limit_ = std::max(0, limit);
+    FLimit = std::max(0, limit);
 }
 
 void Edit::insertLimited(QString text)
 {
     if (isReadOnly())
         return;
-    if (upperCase_)
+    if (FUpperCase)
         text = text.toUpper();
-    if (limit_ > 0) {
-        const qsizetype room = limit_ - (Characters(this->text()) - Characters(selectedText()));
+    if (FLimit > 0) {
+        const qsizetype room = FLimit - (Characters(this->text()) - Characters(selectedText()));
         if (room <= 0)
             return;
         text = FirstCharacters(text, room);
@@ -115,7 +115,7 @@ void Edit::pasteFrom(QClipboard::Mode mode)
     // much of its text is fetched as the field can take. A read that fails changes nothing; an
     // empty clipboard pastes nothing over the selection, as any paste does.
     const std::size_t bytes
-        = limit_ > 0 ? static_cast<std::size_t>(limit_) * MaxBytesPerCharacter : UnlimitedPasteBytes;
+        = FLimit > 0 ? static_cast<std::size_t>(FLimit) * MaxBytesPerCharacter : UnlimitedPasteBytes;
     const ClipboardText read = ReadClipboard(Session::current(), mode, bytes);
     if (read.outcome == ClipboardText::Outcome::Failed)
         return;
@@ -135,7 +135,7 @@ void Edit::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (!isReadOnly() && (limit_ > 0 || upperCase_) && IsTypedText(event)) {
+    if (!isReadOnly() && (FLimit > 0 || FUpperCase) && IsTypedText(event)) {
         insertLimited(event->text());
         event->accept();
         return;
@@ -153,19 +153,19 @@ void Edit::focusOutEvent(QFocusEvent* event)
 
 void Edit::inputMethodEvent(QInputMethodEvent* event)
 {
-    if ((limit_ <= 0 && !upperCase_) || event->commitString().isEmpty() || isReadOnly()) {
+    if ((FLimit <= 0 && !FUpperCase) || event->commitString().isEmpty() || isReadOnly()) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
     QString commit = event->commitString();
-    if (upperCase_)
+    if (FUpperCase)
         commit = commit.toUpper();
-    if (limit_ > 0) {
+    if (FLimit > 0) {
         // The commit replaces the selection, or the given stretch around the cursor.
         qsizetype replaced = Characters(selectedText());
         if (event->replacementLength() > 0)
             replaced = event->replacementLength();
-        const qsizetype room = std::max<qsizetype>(0, limit_ - (Characters(text()) - replaced));
+        const qsizetype room = std::max<qsizetype>(0, FLimit - (Characters(text()) - replaced));
         commit = FirstCharacters(commit, room);
     }
     QInputMethodEvent limited(event->preeditString(), event->attributes());
@@ -177,16 +177,16 @@ void Edit::inputMethodEvent(QInputMethodEvent* event)
 void Edit::dropEvent(QDropEvent* event)
 {
     const QMimeData* data = event->mimeData();
-    if ((limit_ <= 0 && !upperCase_) || isReadOnly() || !data->hasText()) {
+    if ((FLimit <= 0 && !FUpperCase) || isReadOnly() || !data->hasText()) {
         QLineEdit::dropEvent(event);
         return;
     }
     QString dropped = data->text();
-    if (upperCase_)
+    if (FUpperCase)
         dropped = dropped.toUpper();
-    if (limit_ > 0) {
+    if (FLimit > 0) {
         // A drop inserts at the drop point; only a move inside this field gives its selection back.
-        qsizetype room = limit_ - Characters(text());
+        qsizetype room = FLimit - Characters(text());
         if (event->source() == this && event->dropAction() == Qt::MoveAction)
             room += Characters(selectedText());
         if (room <= 0) {

@@ -13,9 +13,9 @@ public:
     explicit Edit(QWidget* parent = nullptr);
 
     void setInputLimit(int limit); // 0: no limit
-    int inputLimit() const { return limit_; }
-    void setUpperCase(bool on) { upperCase_ = on; }
-    bool upperCase() const { return upperCase_; }
+    int inputLimit() const { return FLimit; }
+    void setUpperCase(bool on) { FUpperCase = on; }
+    bool upperCase() const { return FUpperCase; }
     // The width the field gives its text: inside the frame, the text margins and the line's own
     // margin. A text wider than this scrolls and shows only in part.
     int textRoom() const;
@@ -40,8 +40,8 @@ protected:
 private:
     void pasteFrom(QClipboard::Mode mode);
 
-    int limit_ = 0;
-    bool upperCase_ = false;
+    int FLimit = 0;
+    bool FUpperCase = false;
 };
 
 } // namespace orlet

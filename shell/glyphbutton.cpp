@@ -41,14 +41,14 @@ namespace {
 class GlyphEngine : public QIconEngine {
 public:
     explicit GlyphEngine(const QString& path)
-        : path_(path)
+        : FPath(path)
     {
-        byDensity_[1.0] = TransparentGlyph(QImage(path));
+        FByDensity[1.0] = TransparentGlyph(QImage(path));
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        const QPixmap& base = byDensity_[1.0];
+        const QPixmap& base = FByDensity[1.0];
         if (base.isNull())
             return {};
         // The lesser of the two: a size rounded up on one side must not ask for the next density.
@@ -65,38 +65,38 @@ public:
 
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
     {
-        return byDensity_[1.0].size().boundedTo(size);
+        return FByDensity[1.0].size().boundedTo(size);
     }
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
         QPixmap glyph = pixmap(rect.size() * ratio, mode, state);
-        glyph.setDevicePixelRatio(qreal(glyph.width()) / byDensity_[1.0].width());
+        glyph.setDevicePixelRatio(qreal(glyph.width()) / FByDensity[1.0].width());
         painter->drawPixmap(rect, glyph);
     }
 
     QIconEngine* clone() const override { return new GlyphEngine(*this); }
-    bool isNull() override { return byDensity_[1.0].isNull(); }
+    bool isNull() override { return FByDensity[1.0].isNull(); }
 
 private:
     QPixmap atDensity(qreal density)
     {
-        auto found = byDensity_.find(density);
-        if (found == byDensity_.end()) {
-            const QPixmap& base = byDensity_[1.0];
-            QPixmap dense = TransparentGlyph(QImage(DensityPath(path_, density)));
+        auto found = FByDensity.find(density);
+        if (found == FByDensity.end()) {
+            const QPixmap& base = FByDensity[1.0];
+            QPixmap dense = TransparentGlyph(QImage(DensityPath(FPath, density)));
             const QSize expected(int(std::ceil(base.width() * density)),
                                  int(std::ceil(base.height() * density)));
             if (dense.size() != expected)
                 dense = base; // drawn for no such density: the 1x glyph, stretched
-            found = byDensity_.emplace(density, dense).first;
+            found = FByDensity.emplace(density, dense).first;
         }
         return found->second;
     }
 
-    QString path_;
-    std::map<qreal, QPixmap> byDensity_;
+    QString FPath;
+    std::map<qreal, QPixmap> FByDensity;
 };
 
 } // namespace

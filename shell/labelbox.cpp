@@ -26,16 +26,16 @@ bool LabelBox::event(QEvent* event)
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseMove:
-        if (mouseTarget_) {
+        if (FMouseTarget) {
             // The press grabs the mouse for this label, so the moves and the release of a drag
             // that starts here come here too, and go on with it.
             const auto* mouse = static_cast<QMouseEvent*>(event);
-            const QPointF local = mouseTarget_->mapFromGlobal(mouse->globalPosition());
+            const QPointF local = FMouseTarget->mapFromGlobal(mouse->globalPosition());
             QMouseEvent forwarded(mouse->type() == QEvent::MouseButtonDblClick ? QEvent::MouseButtonPress
                                                                                : mouse->type(),
                                   local, mouse->scenePosition(), mouse->globalPosition(), mouse->button(),
                                   mouse->buttons(), mouse->modifiers(), mouse->pointingDevice());
-            QCoreApplication::sendEvent(mouseTarget_, &forwarded);
+            QCoreApplication::sendEvent(FMouseTarget, &forwarded);
             return true;
         }
         break;

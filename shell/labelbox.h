@@ -12,14 +12,14 @@ class LabelBox : public QLineEdit {
 public:
     explicit LabelBox(const QString& text, QWidget* parent = nullptr);
 
-    void setMouseTarget(QWidget* target) { mouseTarget_ = target; }
-    QWidget* mouseTarget() const { return mouseTarget_; }
+    void setMouseTarget(QWidget* target) { FMouseTarget = target; }
+    QWidget* mouseTarget() const { return FMouseTarget; }
 
 protected:
     bool event(QEvent* event) override;
 
 private:
-    QPointer<QWidget> mouseTarget_;
+    QPointer<QWidget> FMouseTarget;
 };
 
 } // namespace orlet

@@ -30,7 +30,7 @@ SkinImage::SkinImage(QWidget* parent)
     if (form != this && !form->testAttribute(Qt::WA_WState_Created)
         && Session::current().compositorDrawsScreen()) {
         form->setAttribute(Qt::WA_TranslucentBackground);
-        seeThrough_ = true;
+        FSeeThrough = true;
     }
 }
 
@@ -153,11 +153,11 @@ QImage SkinImage::seeThroughOf(const QImage& picture)
 
 void SkinImage::setPicture(const QImage& picture)
 {
-    pictureFile_.clear();
-    dense_ = QImage();
-    denseDensity_ = 1.0;
-    picture_ = picture.convertToFormat(QImage::Format_RGB32); // no copy for the skin
-    painted_ = seeThrough_ ? seeThroughOf(picture_) : picture_;
+    FPictureFile.clear();
+    FDense = QImage();
+    FDenseDensity = 1.0;
+    FPicture = picture.convertToFormat(QImage::Format_RGB32); // no copy for the skin
+    FPainted = FSeeThrough ? seeThroughOf(FPicture) : FPicture;
     if (!picture.isNull()) {
         // The window takes the picture's size and keeps it: nothing else may set it, and a tiling
         // compositor floats a window that cannot be resized instead of tiling it.
@@ -172,55 +172,55 @@ void SkinImage::setPicture(const QImage& picture)
 void SkinImage::setPictureFile(const QString& path)
 {
     setPicture(readBitmap(path));
-    pictureFile_ = path;
+    FPictureFile = path;
 }
 
 const QImage& SkinImage::denseFor(qreal devicePixelRatio)
 {
-    const qreal density = pictureFile_.isEmpty() ? 1.0 : ArtworkDensity(devicePixelRatio);
-    if (density == denseDensity_)
-        return dense_;
-    denseDensity_ = density;
-    dense_ = QImage();
+    const qreal density = FPictureFile.isEmpty() ? 1.0 : ArtworkDensity(devicePixelRatio);
+    if (density == FDenseDensity)
+        return FDense;
+    FDenseDensity = density;
+    FDense = QImage();
     if (density > 1.0) {
-        QImage dense = readBitmap(DensityPath(pictureFile_, density));
-        const QSize expected(int(std::ceil(picture_.width() * density)),
-                             int(std::ceil(picture_.height() * density)));
+        QImage dense = readBitmap(DensityPath(FPictureFile, density));
+        const QSize expected(int(std::ceil(FPicture.width() * density)),
+                             int(std::ceil(FPicture.height() * density)));
         // Drawn for no such density: the 1x picture, stretched by the painter.
         if (dense.size() == expected) {
-            dense_ = seeThrough_ ? seeThroughOf(dense) : std::move(dense);
-            dense_.setDevicePixelRatio(density);
+            FDense = FSeeThrough ? seeThroughOf(dense) : std::move(dense);
+            FDense.setDevicePixelRatio(density);
         }
     }
-    return dense_;
+    return FDense;
 }
 
 void SkinImage::applyOutline()
 {
     QWidget* form = window();
-    if (picture_.isNull()) {
+    if (FPicture.isNull()) {
         form->clearMask();
     } else {
-        form->setMask(outlineOf(picture_).translated(mapTo(form, QPoint(0, 0))));
-        ++outlineBuilds_;
+        form->setMask(outlineOf(FPicture).translated(mapTo(form, QPoint(0, 0))));
+        ++FOutlineBuilds;
     }
-    outlineSize_ = size();
+    FOutlineSize = size();
 }
 
 void SkinImage::resizeEvent(QResizeEvent*)
 {
-    if (size() != outlineSize_)
+    if (size() != FOutlineSize)
         applyOutline();
 }
 
 void SkinImage::paintEvent(QPaintEvent* event)
 {
-    if (painted_.isNull())
+    if (FPainted.isNull())
         return;
     QPainter painter(this);
     const QImage& dense = denseFor(devicePixelRatioF());
     if (dense.isNull()) {
-        painter.drawImage(event->rect(), painted_, event->rect());
+        painter.drawImage(event->rect(), FPainted, event->rect());
         return;
     }
     // At its own density over the same logical area: one picture pixel to each screen pixel.
@@ -231,35 +231,35 @@ void SkinImage::paintEvent(QPaintEvent* event)
 void SkinImage::mousePressEvent(QMouseEvent* event)
 {
     emit mouseDown(event->button(), event->modifiers(), event->position().toPoint());
-    pressPos_ = event->globalPosition().toPoint();
-    windowPos_ = window()->pos();
-    pressed_ = true;
-    systemMove_ = false;
-    dragging_ = false;
+    FPressPos = event->globalPosition().toPoint();
+    FWindowPos = window()->pos();
+    FPressed = true;
+    FSystemMove = false;
+    FDragging = false;
 }
 
 void SkinImage::mouseMoveEvent(QMouseEvent* event)
 {
     constexpr Qt::KeyboardModifiers blocking = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
-    if (!pressed_ || event->buttons() != Qt::LeftButton || (event->modifiers() & blocking))
+    if (!FPressed || event->buttons() != Qt::LeftButton || (event->modifiers() & blocking))
         return;
-    if (!dragging_) {
-        dragging_ = true;
+    if (!FDragging) {
+        FDragging = true;
         // A window manager moves the window best; without one the request fails and we move it.
         QWindow* handle = window()->windowHandle();
-        systemMove_ = handle && handle->startSystemMove();
+        FSystemMove = handle && handle->startSystemMove();
     }
-    if (systemMove_)
+    if (FSystemMove)
         return;
     // The window follows the pointer so that the pointer stays over the same point of the skin.
-    window()->move(windowPos_ + (event->globalPosition().toPoint() - pressPos_));
+    window()->move(FWindowPos + (event->globalPosition().toPoint() - FPressPos));
 }
 
 void SkinImage::mouseReleaseEvent(QMouseEvent*)
 {
-    pressed_ = false;
-    dragging_ = false;
-    systemMove_ = false;
+    FPressed = false;
+    FDragging = false;
+    FSystemMove = false;
 }
 
 } // namespace orlet

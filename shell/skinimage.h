@@ -16,7 +16,7 @@ public:
     // Decides translucency for its window, which must not have been created yet.
     explicit SkinImage(QWidget* parent);
 
-    bool seeThrough() const { return seeThrough_; }
+    bool seeThrough() const { return FSeeThrough; }
 
     // The 1x picture: it sizes the window and gives the outline at every density.
     void setPicture(const QImage& picture);
@@ -24,7 +24,7 @@ public:
     // shell/density.h). A denser one is read when the window is first painted at its density,
     // never on a 1x screen; the outline stays the 1x picture's.
     void setPictureFile(const QString& path);
-    const QImage& picture() const { return picture_; }
+    const QImage& picture() const { return FPicture; }
     // A 24-bit uncompressed bitmap read straight from its bytes, much faster than the generic
     // image reader on the way to the first show; anything else goes to the generic reader.
     static QImage readBitmap(const QString& path);
@@ -32,7 +32,7 @@ public:
     static QRegion outlineOf(const QImage& picture);
     // The picture with every key pixel fully transparent and every other pixel opaque.
     static QImage seeThroughOf(const QImage& picture);
-    int outlineBuilds() const { return outlineBuilds_; }
+    int outlineBuilds() const { return FOutlineBuilds; }
 
 signals:
     // Every press on the background, before any drag starts.
@@ -50,19 +50,19 @@ private:
     // The picture drawn for the density of a device-pixel ratio, null where the 1x one serves.
     const QImage& denseFor(qreal devicePixelRatio);
 
-    QImage picture_;
-    QImage painted_; // what paintEvent draws: the picture, or its see-through form
-    QString pictureFile_;
-    QImage dense_; // painted_ drawn for denser screens, at denseDensity_
-    qreal denseDensity_ = 1.0;
-    bool seeThrough_ = false;
-    QSize outlineSize_;
-    int outlineBuilds_ = 0;
-    bool pressed_ = false;  // a button went down on the skin and none came up since
-    bool dragging_ = false; // this press has started moving the window
-    bool systemMove_ = false;
-    QPoint pressPos_;  // global pointer position at the press
-    QPoint windowPos_; // window position at the press
+    QImage FPicture;
+    QImage FPainted; // what paintEvent draws: the picture, or its see-through form
+    QString FPictureFile;
+    QImage FDense; // FPainted drawn for denser screens, at FDenseDensity
+    qreal FDenseDensity = 1.0;
+    bool FSeeThrough = false;
+    QSize FOutlineSize;
+    int FOutlineBuilds = 0;
+    bool FPressed = false;  // a button went down on the skin and none came up since
+    bool FDragging = false; // this press has started moving the window
+    bool FSystemMove = false;
+    QPoint FPressPos;  // global pointer position at the press
+    QPoint FWindowPos; // window position at the press
 };
 
 } // namespace orlet

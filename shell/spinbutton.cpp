@@ -10,20 +10,20 @@ SpinButton::SpinButton(QWidget* parent)
     : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    repeat_.setSingleShot(false);
-    repeat_.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
-    connect(&repeat_, &QTimer::timeout, this, [this] {
-        repeat_.setInterval(RepeatMs);
+    FRepeat.setSingleShot(false);
+    FRepeat.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
+    connect(&FRepeat, &QTimer::timeout, this, [this] {
+        FRepeat.setInterval(RepeatMs);
         // Like a held key: the repeat pauses while the pointer is off the pressed arrow.
-        if (pointerInside_)
-            step(pressed_);
+        if (FPointerInside)
+            step(FPressed);
     });
 }
 
 void SpinButton::setGlyphs(const QIcon& up, const QIcon& down)
 {
-    up_ = up;
-    down_ = down;
+    FUp = up;
+    FDown = down;
     update();
 }
 
@@ -44,42 +44,42 @@ void SpinButton::step(Arrow arrow)
 
 void SpinButton::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || pressed_ != Arrow::None) {
+    if (event->button() != Qt::LeftButton || FPressed != Arrow::None) {
         event->ignore();
         return;
     }
     const Arrow arrow = arrowAt(event->position().toPoint());
     if (arrow == Arrow::None)
         return;
-    if (focusControl_ && !focusControl_->hasFocus() && focusControl_->isEnabled()
-        && (focusControl_->focusPolicy() & Qt::ClickFocus))
-        focusControl_->setFocus(Qt::MouseFocusReason);
-    pressed_ = arrow;
-    pointerInside_ = true;
-    repeat_.start(FirstRepeatMs);
+    if (FFocusControl && !FFocusControl->hasFocus() && FFocusControl->isEnabled()
+        && (FFocusControl->focusPolicy() & Qt::ClickFocus))
+        FFocusControl->setFocus(Qt::MouseFocusReason);
+    FPressed = arrow;
+    FPointerInside = true;
+    FRepeat.start(FirstRepeatMs);
     update();
 }
 
 void SpinButton::mouseMoveEvent(QMouseEvent* event)
 {
-    if (pressed_ == Arrow::None)
+    if (FPressed == Arrow::None)
         return;
-    const bool inside = arrowAt(event->position().toPoint()) == pressed_;
-    if (inside != pointerInside_) {
-        pointerInside_ = inside;
+    const bool inside = arrowAt(event->position().toPoint()) == FPressed;
+    if (inside != FPointerInside) {
+        FPointerInside = inside;
         update();
     }
 }
 
 void SpinButton::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() != Qt::LeftButton || pressed_ == Arrow::None)
+    if (event->button() != Qt::LeftButton || FPressed == Arrow::None)
         return;
-    repeat_.stop();
-    const Arrow arrow = pressed_;
+    FRepeat.stop();
+    const Arrow arrow = FPressed;
     const bool inside = arrowAt(event->position().toPoint()) == arrow;
-    pressed_ = Arrow::None;
-    pointerInside_ = false;
+    FPressed = Arrow::None;
+    FPointerInside = false;
     update();
     if (inside)
         step(arrow);
@@ -93,14 +93,14 @@ void SpinButton::paintEvent(QPaintEvent*)
     const Arrow arrows[2] = {Arrow::Up, Arrow::Down};
     for (int i = 0; i < 2; ++i) {
         const QRect r = halves[i];
-        const bool down = pressed_ == arrows[i] && pointerInside_;
+        const bool down = FPressed == arrows[i] && FPointerInside;
         QStyleOptionButton option;
         option.initFrom(this);
         option.rect = r;
         option.state |= down ? QStyle::State_Sunken : QStyle::State_Raised;
         style()->drawPrimitive(QStyle::PE_PanelButtonCommand, &option, &painter, this);
 
-        const QIcon& icon = i == 0 ? up_ : down_;
+        const QIcon& icon = i == 0 ? FUp : FDown;
         const QPoint shift = down ? QPoint(1, 1) : QPoint(0, 0);
         if (!icon.isNull()) {
             // Placed by its logical size and drawn at its own: a denser glyph is not scaled again.

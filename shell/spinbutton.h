@@ -17,8 +17,8 @@ public:
 
     explicit SpinButton(QWidget* parent = nullptr);
 
-    void setFocusControl(QWidget* control) { focusControl_ = control; }
-    QWidget* focusControl() const { return focusControl_; }
+    void setFocusControl(QWidget* control) { FFocusControl = control; }
+    QWidget* focusControl() const { return FFocusControl; }
     // Glyphs drawn centred in each half, at their own size, as drawn for the screen's density.
     void setGlyphs(const QIcon& up, const QIcon& down);
 
@@ -37,11 +37,11 @@ private:
     Arrow arrowAt(QPoint pos) const;
     void step(Arrow arrow);
 
-    QPointer<QWidget> focusControl_;
-    QIcon up_, down_;
-    Arrow pressed_ = Arrow::None;
-    bool pointerInside_ = false;
-    QTimer repeat_;
+    QPointer<QWidget> FFocusControl;
+    QIcon FUp, FDown;
+    Arrow FPressed = Arrow::None;
+    bool FPointerInside = false;
+    QTimer FRepeat;
 };
 
 } // namespace orlet

@@ -15,13 +15,13 @@ constexpr int ArrowWidth = 17;
 
 SpinEdit::SpinEdit(QWidget* parent)
     : Edit(parent),
-      button_(new SpinButton(this))
+      FButton(new SpinButton(this))
 {
-    button_->setObjectName(QStringLiteral("spinButton"));
-    button_->setFocusControl(this);
-    button_->setCursor(Qt::ArrowCursor);
-    connect(button_, &SpinButton::upClick, this, [this] { stepBy(1); });
-    connect(button_, &SpinButton::downClick, this, [this] { stepBy(-1); });
+    FButton->setObjectName(QStringLiteral("spinButton"));
+    FButton->setFocusControl(this);
+    FButton->setCursor(Qt::ArrowCursor);
+    connect(FButton, &SpinButton::upClick, this, [this] { stepBy(1); });
+    connect(FButton, &SpinButton::downClick, this, [this] { stepBy(-1); });
     setTextMargins(0, 0, ArrowWidth, 0); // the text never runs under the arrows
 }
 
@@ -52,7 +52,7 @@ void SpinEdit::resizeEvent(QResizeEvent* event)
     QStyleOptionFrame option;
     initStyleOption(&option);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
-    button_->setGeometry(width() - frame - ArrowWidth, frame, ArrowWidth, height() - 2 * frame);
+    FButton->setGeometry(width() - frame - ArrowWidth, frame, ArrowWidth, height() - 2 * frame);
 }
 
 } // namespace orlet

@@ -14,7 +14,7 @@ class SpinEdit : public Edit {
 public:
     explicit SpinEdit(QWidget* parent = nullptr);
 
-    SpinButton* button() const { return button_; }
+    SpinButton* button() const { return FButton; }
     void stepBy(int steps);
 
 protected:
@@ -22,7 +22,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    SpinButton* button_;
+    SpinButton* FButton;
 };
 
 } // namespace orlet

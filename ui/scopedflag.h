@@ -7,16 +7,16 @@ namespace orlet {
 class ScopedFlag {
 public:
     explicit ScopedFlag(bool& flag)
-        : flag_(flag)
+        : FFlag(flag)
     {
-        flag_ = true;
+        FFlag = true;
     }
-    ~ScopedFlag() { flag_ = false; }
+    ~ScopedFlag() { FFlag = false; }
     ScopedFlag(const ScopedFlag&) = delete;
     ScopedFlag& operator=(const ScopedFlag&) = delete;
 
 private:
-    bool& flag_;
+    bool& FFlag;
 };
 
 } // namespace orlet

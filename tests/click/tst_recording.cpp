@@ -183,60 +183,60 @@ private:
     void stop(QProcess& process);
     QStringList corked();
 
-    QTemporaryDir dir_;
-    QProcess server_;
-    QProcess recorder_;
-    int rate_ = 0;
-    QVector<qint16> click_;
-    qsizetype lead_ = 0;             // leading silent samples of the click
-    QVector<QVector<Onset>> phases_; // per sequence, the clicks heard
-    QVector<QVector<qint64>> plays_; // per sequence, when each play() was called
-    long idleWakeUps_ = -1;
-    QStringList corkedPlaying_; // per stream on the server: corked while clicks play,
-    QStringList corkedIdle_;    // and once they have stopped
+    QTemporaryDir FDir;
+    QProcess FServer;
+    QProcess FRecorder;
+    int FRate = 0;
+    QVector<qint16> FClick;
+    qsizetype FLead = 0;             // leading silent samples of the click
+    QVector<QVector<Onset>> FPhases; // per sequence, the clicks heard
+    QVector<QVector<qint64>> FPlays; // per sequence, when each play() was called
+    long FIdleWakeUps = -1;
+    QStringList FCorkedPlaying; // per stream on the server: corked while clicks play,
+    QStringList FCorkedIdle;    // and once they have stopped
 
     // How much of the recording had arrived when, while the recorder runs.
-    QString raw_;
-    std::vector<std::pair<qint64, qint64>> arrivals_; // (clock, samples in the file)
-    std::atomic<bool> polling_ {false};
-    std::thread poller_;
-    qint64 startNs_ = 0; // the clock time of the recording's first sample
+    QString FRaw;
+    std::vector<std::pair<qint64, qint64>> FArrivals; // (clock, samples in the file)
+    std::atomic<bool> FPolling {false};
+    std::thread FPoller;
+    qint64 FStartNs = 0; // the clock time of the recording's first sample
 };
 
 bool TestClickRecording::startServer()
 {
-    const QString socket = dir_.filePath(QStringLiteral("native"));
+    const QString socket = FDir.filePath(QStringLiteral("native"));
     QFile::remove(socket); // left by a server that was killed
-    QFile config(dir_.filePath(QStringLiteral("server.pa")));
+    QFile config(FDir.filePath(QStringLiteral("server.pa")));
     if (!config.open(QIODevice::WriteOnly))
         return false;
     config.write(
         QStringLiteral("load-module module-null-sink sink_name=clickrec rate=%1 channels=1 norewinds=1\n"
                        "load-module module-native-protocol-unix socket=%2 auth-anonymous=1\n"
                        "set-default-sink clickrec\n")
-            .arg(rate_)
+            .arg(FRate)
             .arg(socket)
             .toUtf8());
     config.close();
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("HOME"), dir_.path());
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir_.filePath(QStringLiteral("runtime")));
-    env.insert(QStringLiteral("PULSE_STATE_PATH"), dir_.filePath(QStringLiteral("state")));
-    server_.setProcessEnvironment(env);
-    server_.setStandardOutputFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
-    server_.setStandardErrorFile(dir_.filePath(QStringLiteral("server.log")), QIODevice::Append);
-    dieWithParent(server_);
-    server_.start(QStringLiteral("pulseaudio"),
+    env.insert(QStringLiteral("HOME"), FDir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), FDir.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), FDir.filePath(QStringLiteral("runtime")));
+    env.insert(QStringLiteral("PULSE_STATE_PATH"), FDir.filePath(QStringLiteral("state")));
+    FServer.setProcessEnvironment(env);
+    FServer.setStandardOutputFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    FServer.setStandardErrorFile(FDir.filePath(QStringLiteral("server.log")), QIODevice::Append);
+    dieWithParent(FServer);
+    FServer.start(QStringLiteral("pulseaudio"),
                   {QStringLiteral("--daemonize=no"), QStringLiteral("-n"),
                    QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
                    QStringLiteral("-F"), config.fileName()});
-    if (!server_.waitForStarted(5000))
+    if (!FServer.waitForStarted(5000))
         return false;
     QElapsedTimer waited;
     waited.start();
-    while (!QFile::exists(socket) && server_.state() == QProcess::Running && waited.elapsed() < 10000)
+    while (!QFile::exists(socket) && FServer.state() == QProcess::Running && waited.elapsed() < 10000)
         QTest::qSleep(20);
     // Every client from here on, the player included, talks to this server only.
     qputenv("PULSE_SERVER", "unix:" + socket.toUtf8());
@@ -245,37 +245,37 @@ bool TestClickRecording::startServer()
 
 bool TestClickRecording::startRecorder(const QString& raw)
 {
-    raw_ = dir_.filePath(raw);
-    recorder_.setStandardOutputFile(raw_);
-    recorder_.setStandardErrorFile(dir_.filePath(QStringLiteral("recorder.log")), QIODevice::Append);
-    dieWithParent(recorder_);
+    FRaw = FDir.filePath(raw);
+    FRecorder.setStandardOutputFile(FRaw);
+    FRecorder.setStandardErrorFile(FDir.filePath(QStringLiteral("recorder.log")), QIODevice::Append);
+    dieWithParent(FRecorder);
     // Small fragments: the sink mixes in blocks no longer than its clients ask for, and a block
     // is what the arrival times can be early by.
-    recorder_.start(QStringLiteral("parec"),
+    FRecorder.start(QStringLiteral("parec"),
                     {QStringLiteral("--device=clickrec.monitor"), QStringLiteral("--raw"),
-                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(rate_),
+                     QStringLiteral("--format=s16le"), QStringLiteral("--rate=%1").arg(FRate),
                      QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=5")});
-    if (!recorder_.waitForStarted(5000))
+    if (!FRecorder.waitForStarted(5000))
         return false;
     // The monitor streams silence as soon as the recorder is attached.
     QElapsedTimer waited;
     waited.start();
-    while (QFileInfo(raw_).size() < rate_ / 5 && recorder_.state() == QProcess::Running
+    while (QFileInfo(FRaw).size() < FRate / 5 && FRecorder.state() == QProcess::Running
            && waited.elapsed() < 10000)
         QTest::qSleep(20);
-    arrivals_.clear();
+    FArrivals.clear();
     startTiming();
-    return QFileInfo(raw_).size() >= rate_ / 5;
+    return QFileInfo(FRaw).size() >= FRate / 5;
 }
 
 // Notes how much of the recording has arrived, every 2 ms, until stopTiming().
 void TestClickRecording::startTiming()
 {
-    polling_ = true;
-    poller_ = std::thread([this] {
-        while (polling_) {
+    FPolling = true;
+    FPoller = std::thread([this] {
+        while (FPolling) {
             const qint64 at = nowNs();
-            arrivals_.emplace_back(at, QFileInfo(raw_).size() / 2);
+            FArrivals.emplace_back(at, QFileInfo(FRaw).size() / 2);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
@@ -285,14 +285,14 @@ void TestClickRecording::startTiming()
 // latest start that every arrival allows. Mixing ahead of time makes it early by up to one block.
 void TestClickRecording::stopTiming()
 {
-    if (poller_.joinable()) {
-        polling_ = false;
-        poller_.join();
+    if (FPoller.joinable()) {
+        FPolling = false;
+        FPoller.join();
     }
-    startNs_ = std::numeric_limits<qint64>::max();
-    for (const auto& [at, samples] : arrivals_) {
+    FStartNs = std::numeric_limits<qint64>::max();
+    for (const auto& [at, samples] : FArrivals) {
         if (samples > 0)
-            startNs_ = std::min(startNs_, at - samples * 1'000'000'000 / rate_);
+            FStartNs = std::min(FStartNs, at - samples * 1'000'000'000 / FRate);
     }
 }
 
@@ -326,19 +326,19 @@ void TestClickRecording::stop(QProcess& process)
     }
 }
 
-// The sequences, in the order of Sequence; plays_ keeps when each play() was called.
+// The sequences, in the order of Sequence; FPlays keeps when each play() was called.
 void TestClickRecording::record()
 {
     const auto play = [&](orlet::ClickPlayer& player) {
-        plays_.last().append(nowNs());
+        FPlays.last().append(nowNs());
         player.play();
     };
-    const auto sequence = [&] { plays_.append(QVector<qint64>()); };
+    const auto sequence = [&] { FPlays.append(QVector<qint64>()); };
 
     // As in the program: the player is made, the first refresh plays, and the window, once up,
     // opens the player.
     sequence();
-    plays_.last().append(nowNs());
+    FPlays.last().append(nowNs());
     orlet::ClickPlayer player;
     player.play();
     player.open();
@@ -373,22 +373,22 @@ void TestClickRecording::record()
         play(player);
         spin(400);
     }
-    corkedPlaying_ = corked();
+    FCorkedPlaying = corked();
     // Timing the arrivals wakes the process: it pauses while the stream is left idle, which
     // it is a second after the last click.
     stopTiming();
     spin(2500);
-    corkedIdle_ = corked();
+    FCorkedIdle = corked();
     const long before = wakeUps();
     spin(1000);
-    idleWakeUps_ = wakeUps() - before;
+    FIdleWakeUps = wakeUps() - before;
     startTiming();
     sequence();
     play(player);
     spin(500);
     stopTiming();
     int plays = 0;
-    for (const auto& times : std::as_const(plays_))
+    for (const auto& times : std::as_const(FPlays))
         plays += times.size();
     QCOMPARE(player.starts(), plays);
 }
@@ -399,13 +399,13 @@ QVector<Onset> TestClickRecording::findOnsets(const QString& raw) const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QVector<qint16> rec = toSamples(file.readAll());
-    const QVector<qint16> head = click_.mid(lead_, kHead);
-    const qsizetype slack = qsizetype(rate_) * kUnderrunMs / 1000;
+    const QVector<qint16> head = FClick.mid(FLead, kHead);
+    const qsizetype slack = qsizetype(FRate) * kUnderrunMs / 1000;
     QVector<qsizetype> starts;
     for (qsizetype i = 0; i + kHead <= rec.size(); ++i) {
         if (std::abs(rec[i] - head[0]) <= kTolerance
             && follow(rec, i, i + kHead + slack, head).first == kHead) {
-            starts.append(i - lead_);
+            starts.append(i - FLead);
             i += kHead - 1;
         }
     }
@@ -413,8 +413,8 @@ QVector<Onset> TestClickRecording::findOnsets(const QString& raw) const
     for (qsizetype k = 0; k < starts.size(); ++k) {
         const qsizetype at = std::max<qsizetype>(starts[k], 0);
         const qsizetype next = k + 1 < starts.size() ? starts[k + 1] : rec.size();
-        const auto [heard, stop] = follow(rec, at, std::min(next, at + click_.size() + slack), click_);
-        const bool whole = heard == click_.size();
+        const auto [heard, stop] = follow(rec, at, std::min(next, at + FClick.size() + slack), FClick);
+        const bool whole = heard == FClick.size();
         onsets.append({starts[k], arrival(starts[k]), whole, whole || stop == next});
     }
     return onsets;
@@ -424,7 +424,7 @@ QVector<Onset> TestClickRecording::findOnsets(const QString& raw) const
 // never early.
 qint64 TestClickRecording::arrival(qsizetype at) const
 {
-    for (const auto& [when, samples] : arrivals_) {
+    for (const auto& [when, samples] : FArrivals) {
         if (samples > at)
             return when;
     }
@@ -437,31 +437,31 @@ void TestClickRecording::initTestCase()
         || QStandardPaths::findExecutable(QStringLiteral("parec")).isEmpty()
         || QStandardPaths::findExecutable(QStringLiteral("pactl")).isEmpty())
         QSKIP("needs pulseaudio, parec and pactl");
-    QVERIFY(dir_.isValid());
+    QVERIFY(FDir.isValid());
     // The test is not where the program is; the audio module is found in the build tree.
     orlet::SetHelperFolder(QStringLiteral(ORLET_TEST_MODULE_FOLDER));
-    QVERIFY2(loadClick(rate_, click_), ":/click.wav is not 16-bit PCM");
-    while (lead_ < click_.size() && std::abs(click_[lead_]) <= kTolerance)
-        ++lead_;
-    QVERIFY2(click_.size() - lead_ >= kHead, "the click is too short to be told from silence");
+    QVERIFY2(loadClick(FRate, FClick), ":/click.wav is not 16-bit PCM");
+    while (FLead < FClick.size() && std::abs(FClick[FLead]) <= kTolerance)
+        ++FLead;
+    QVERIFY2(FClick.size() - FLead >= kHead, "the click is too short to be told from silence");
 
     QVERIFY2(startServer(), "the sound server did not start; see server.log");
     QVERIFY2(startRecorder(QStringLiteral("monitor.raw")), "the recorder did not start");
     record();
-    stop(recorder_);
+    stop(FRecorder);
     if (QTest::currentTestFailed())
         return;
 
     // A click belongs to the sequence whose first play() came last before it was heard.
-    phases_.resize(plays_.size());
-    for (const Onset& onset : findOnsets(raw_)) {
-        qsizetype s = plays_.size() - 1;
-        while (s > 0 && plays_[s].first() > onset.arrived)
+    FPhases.resize(FPlays.size());
+    for (const Onset& onset : findOnsets(FRaw)) {
+        qsizetype s = FPlays.size() - 1;
+        while (s > 0 && FPlays[s].first() > onset.arrived)
             --s;
-        phases_[s].append(onset);
+        FPhases[s].append(onset);
     }
     QStringList seen;
-    for (const auto& phase : std::as_const(phases_))
+    for (const auto& phase : std::as_const(FPhases))
         seen << QString::number(phase.size());
     qInfo("clicks heard per sequence: %s (1, 5, 10, up to 15, 1, then %d pairs, 1 expected)",
           qPrintable(seen.join(u' ')), kCutPairs);
@@ -469,21 +469,21 @@ void TestClickRecording::initTestCase()
 
 void TestClickRecording::cleanupTestCase()
 {
-    if (poller_.joinable()) {
-        polling_ = false;
-        poller_.join();
+    if (FPoller.joinable()) {
+        FPolling = false;
+        FPoller.join();
     }
-    stop(recorder_);
-    stop(server_);
+    stop(FRecorder);
+    stop(FServer);
 }
 
 void TestClickRecording::startUpClickIsHeard()
 {
     // The first refresh comes with the window, before the sound server is open; its click
     // waits for the server, but not for long.
-    QCOMPARE(phases_[StartUp].size(), 1);
-    QVERIFY(phases_[StartUp][0].whole);
-    const qint64 latency = (phases_[StartUp][0].arrived - plays_[StartUp][0]) / 1'000'000;
+    QCOMPARE(FPhases[StartUp].size(), 1);
+    QVERIFY(FPhases[StartUp][0].whole);
+    const qint64 latency = (FPhases[StartUp][0].arrived - FPlays[StartUp][0]) / 1'000'000;
     qInfo("start-up click: %lld ms after the player was made", latency);
     QVERIFY2(latency <= kStartUpMs, qPrintable(QStringLiteral("%1 ms").arg(latency)));
 }
@@ -491,9 +491,9 @@ void TestClickRecording::startUpClickIsHeard()
 void TestClickRecording::everyPlayIsHeard()
 {
     // Restarted clicks that are not heard are what a stream torn down per click does.
-    QCOMPARE(phases_[Spaced].size(), 5);   // 150 ms apart
-    QCOMPARE(phases_[Apart30].size(), 10); // 30 ms apart, longer than the click
-    for (const auto& phase : std::as_const(phases_)) {
+    QCOMPARE(FPhases[Spaced].size(), 5);   // 150 ms apart
+    QCOMPARE(FPhases[Apart30].size(), 10); // 30 ms apart, longer than the click
+    for (const auto& phase : std::as_const(FPhases)) {
         for (const Onset& onset : phase)
             QVERIFY2(onset.clean, "a click was mixed with other sound or began elsewhere than its start");
     }
@@ -504,7 +504,7 @@ void TestClickRecording::clicksApartPlayWhole()
     // 30 ms apart is not enough: when the stream is written decides where a click lands, so two
     // of those clicks may start closer than the click lasts.
     for (int p : {StartUp, Spaced, OneEvent, AfterIdle}) {
-        for (const Onset& onset : std::as_const(phases_[p]))
+        for (const Onset& onset : std::as_const(FPhases[p]))
             QVERIFY2(onset.whole, qPrintable(QStringLiteral("sequence %1: a click was cut").arg(p)));
     }
 }
@@ -513,12 +513,12 @@ void TestClickRecording::restartCutsTheClickShort()
 {
     // Plays 10 ms apart, faster than the click lasts: each onset restarts the click, none
     // waits for the one before to finish.
-    const auto& burst = phases_[Burst];
+    const auto& burst = FPhases[Burst];
     QVERIFY2(burst.size() >= 2, "a burst of restarts was heard as one click");
     QVERIFY(burst.size() <= 15);
     int cut = 0;
     for (qsizetype k = 0; k + 1 < burst.size(); ++k)
-        cut += burst[k + 1].at - burst[k].at < click_.size();
+        cut += burst[k + 1].at - burst[k].at < FClick.size();
     QVERIFY2(cut > 0, "every click of the burst played to its end: restarts were queued");
     QVERIFY(burst.last().whole);
 }
@@ -528,12 +528,12 @@ void TestClickRecording::newClickCutsTheOldAtOnce()
     // A second play while the first click sounds: the first stops where the second begins,
     // and the second plays whole from its start.
     for (int p = FirstCut; p < FirstCut + kCutPairs; ++p) {
-        const auto& pair = phases_[p];
+        const auto& pair = FPhases[p];
         QCOMPARE(pair.size(), 2);
         QVERIFY2(!pair[0].whole, "the first click played out before the second began");
         QVERIFY(pair[0].clean);
         QVERIFY(pair[1].whole);
-        QVERIFY(pair[1].at - pair[0].at < click_.size());
+        QVERIFY(pair[1].at - pair[0].at < FClick.size());
     }
 }
 
@@ -548,12 +548,12 @@ void TestClickRecording::clickStartsSoonAfterPlay()
     for (int p = Spaced; p <= AfterIdle; ++p) {
         if (p == Apart30 || p == Burst || p == OneEvent) // plays closer than the sink's blocks, or merged
             continue;
-        for (const Onset& onset : std::as_const(phases_[p])) {
-            const auto& plays = plays_[p];
+        for (const Onset& onset : std::as_const(FPhases[p])) {
+            const auto& plays = FPlays[p];
             const auto after = std::upper_bound(plays.begin(), plays.end(), onset.arrived);
             QVERIFY2(after != plays.begin(), "a click heard before its play()");
             const qint64 play = *(after - 1);
-            const qint64 mixed = (startNs_ + onset.at * 1'000'000'000 / rate_ - play) / 1'000'000;
+            const qint64 mixed = (FStartNs + onset.at * 1'000'000'000 / FRate - play) / 1'000'000;
             const qint64 arrived = (onset.arrived - play) / 1'000'000;
             shown << QStringLiteral("%1..%2").arg(mixed).arg(arrived);
             worst = std::max(worst, arrived);
@@ -563,19 +563,19 @@ void TestClickRecording::clickStartsSoonAfterPlay()
     QVERIFY2(worst <= kCutLatencyMs, qPrintable(QStringLiteral("a click %1 ms after its play()").arg(worst)));
 }
 
-void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(phases_[OneEvent].size(), 1); }
+void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(FPhases[OneEvent].size(), 1); }
 
 void TestClickRecording::idleStreamSleepsAndWakes()
 {
     // While clicks play the process wakes a few hundred times a second; once idle, hardly at all.
-    qInfo("%ld wake-ups in an idle second", idleWakeUps_);
-    QVERIFY2(idleWakeUps_ >= 0 && idleWakeUps_ < 30,
-             qPrintable(QStringLiteral("%1 wake-ups in an idle second").arg(idleWakeUps_)));
-    QCOMPARE(phases_[AfterIdle].size(), 1);
-    QVERIFY(phases_[AfterIdle].first().whole);
+    qInfo("%ld wake-ups in an idle second", FIdleWakeUps);
+    QVERIFY2(FIdleWakeUps >= 0 && FIdleWakeUps < 30,
+             qPrintable(QStringLiteral("%1 wake-ups in an idle second").arg(FIdleWakeUps)));
+    QCOMPARE(FPhases[AfterIdle].size(), 1);
+    QVERIFY(FPhases[AfterIdle].first().whole);
     // Corked, the stream lets the server suspend the sink; left running it keeps the server busy.
-    QCOMPARE(corkedPlaying_, QStringList {QStringLiteral("no")});
-    QCOMPARE(corkedIdle_, QStringList {QStringLiteral("yes")});
+    QCOMPARE(FCorkedPlaying, QStringList {QStringLiteral("no")});
+    QCOMPARE(FCorkedIdle, QStringList {QStringLiteral("yes")});
 }
 
 void TestClickRecording::audioThreadEndsAtOnceWithTheProgram()
@@ -604,9 +604,9 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
     // Killed while the stream is open and a click plays.
     player.play();
     spin(5);
-    server_.kill();
-    QVERIFY(server_.waitForFinished(3000));
-    stop(recorder_);
+    FServer.kill();
+    QVERIFY(FServer.waitForFinished(3000));
+    stop(FRecorder);
     spin(500);
     const long before = wakeUps();
     spin(2000);
@@ -631,8 +631,8 @@ void TestClickRecording::lostServerLeavesNothingRunningAndComesBack()
         spin(300);
     }
     stopTiming();
-    stop(recorder_);
-    const QVector<Onset> heard = findOnsets(raw_);
+    stop(FRecorder);
+    const QVector<Onset> heard = findOnsets(FRaw);
     QVERIFY2(!heard.isEmpty(), "no click after the server came back");
     qInfo("the click came back %lld ms after the server did; %lld of 30 heard",
           (heard.first().arrived - back) / 1'000'000, qint64(heard.size()));
@@ -644,7 +644,7 @@ void TestClickRecording::silentServerIsGivenUpAndTheClickComesBack()
 {
     // A server that takes the connection and never answers: a socket that listens and never
     // accepts.
-    const QByteArray path = dir_.filePath(QStringLiteral("silent")).toUtf8();
+    const QByteArray path = FDir.filePath(QStringLiteral("silent")).toUtf8();
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     QVERIFY(size_t(path.size()) < sizeof address.sun_path);
@@ -673,8 +673,8 @@ void TestClickRecording::silentServerIsGivenUpAndTheClickComesBack()
         spin(300);
     }
     stopTiming();
-    stop(recorder_);
-    const QVector<Onset> heard = findOnsets(raw_);
+    stop(FRecorder);
+    const QVector<Onset> heard = findOnsets(FRaw);
     QVERIFY2(!heard.isEmpty(), "no click after a server that never answered");
     const qint64 back = (heard.first().arrived - calledAt) / 1'000'000;
     qInfo("the click came back %lld ms after the silent server was called", back);

@@ -120,13 +120,13 @@ class TestResourcesAssets : public QObject {
     Q_OBJECT
 
 private:
-    QImage skin_;
+    QImage FSkin;
 
 private slots:
     void initTestCase()
     {
-        skin_ = QImage(":/skin.bmp");
-        QVERIFY2(!skin_.isNull(), "the skin is not among the linked resources");
+        FSkin = QImage(":/skin.bmp");
+        QVERIFY2(!FSkin.isNull(), "the skin is not among the linked resources");
     }
 
     void bitmapFormat_data()
@@ -205,13 +205,13 @@ private slots:
 
     void skinOutline()
     {
-        QCOMPARE(Rgb(skin_.pixel(0, skin_.height() - 1)), Rgb(White));
-        QCOMPARE(EnclosedKeyPixels(skin_), 0);
+        QCOMPARE(Rgb(FSkin.pixel(0, FSkin.height() - 1)), Rgb(White));
+        QCOMPARE(EnclosedKeyPixels(FSkin), 0);
 
         QRect shapeBounds;
-        for (int y = 0; y < skin_.height(); ++y)
-            for (int x = 0; x < skin_.width(); ++x)
-                if (Rgb(skin_.pixel(x, y)) != Rgb(White))
+        for (int y = 0; y < FSkin.height(); ++y)
+            for (int x = 0; x < FSkin.width(); ++x)
+                if (Rgb(FSkin.pixel(x, y)) != Rgb(White))
                     shapeBounds |= QRect(x, y, 1, 1);
         QVERIFY2(QRect(QPoint(10, 3), QPoint(649, 456)).contains(shapeBounds),
                  qPrintable(QString("shape spans columns %1-%2, rows %3-%4")
@@ -220,7 +220,7 @@ private slots:
                                 .arg(shapeBounds.top())
                                 .arg(shapeBounds.bottom())));
         // Away from the edges the panel is its beige, give or take the sheen.
-        const QColor middle = skin_.pixelColor(320, 250);
+        const QColor middle = FSkin.pixelColor(320, 250);
         QVERIFY2(std::abs(middle.red() - 236) + std::abs(middle.green() - 233) + std::abs(middle.blue() - 216)
                      <= 12,
                  qPrintable(middle.name()));
@@ -247,8 +247,8 @@ private slots:
         int ownDetail = 0;
         for (int y = 0; y < dense.height(); ++y)
             for (int x = 0; x < dense.width(); ++x) {
-                const QRgb base = Rgb(skin_.pixel(std::min(int((x + 0.5) / scale), skin_.width() - 1),
-                                                  std::min(int((y + 0.5) / scale), skin_.height() - 1)));
+                const QRgb base = Rgb(FSkin.pixel(std::min(int((x + 0.5) / scale), FSkin.width() - 1),
+                                                  std::min(int((y + 0.5) / scale), FSkin.height() - 1)));
                 const QRgb pixel = Rgb(dense.pixel(x, y));
                 if ((pixel == key) != (base == key))
                     QFAIL(qPrintable(QString("pixel %1,%2 off the 1x outline").arg(x).arg(y)));
@@ -295,7 +295,7 @@ private slots:
         const QRect area = rect.adjusted(-Margin, -Margin, Margin, Margin);
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
-                if (Rgb(skin_.pixel(x, y)) == Rgb(White))
+                if (Rgb(FSkin.pixel(x, y)) == Rgb(White))
                     QFAIL(qPrintable(QString("key pixel at %1,%2").arg(x).arg(y)));
     }
 
