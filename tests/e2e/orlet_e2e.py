@@ -490,11 +490,11 @@ def alive(pid):
 class Orlet:
     """One run of the program."""
 
-    def __init__(self, session, args=(), name='orlet'):
+    def __init__(self, session, args=(), name='orlet', program=None):
         self.session = session
         self.out = open(os.path.join(OUT, name + '.log'), 'wb')
         self.started = time.monotonic()
-        self.proc = subprocess.Popen([PROGRAM] + list(args), env=session.env,
+        self.proc = subprocess.Popen([program or PROGRAM] + list(args), env=session.env,
                                      stdout=self.out, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL)
         self.pid = self.proc.pid

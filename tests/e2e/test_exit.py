@@ -3,6 +3,7 @@ without a clipboard manager, and never waits on one; a window-system close or a 
 copies nothing but keeps what was copied; the exit code is 0, also when the X server goes away; and
 the command line changes nothing."""
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -33,6 +34,35 @@ class ExitTest(E2ETest):
         gone = poll(lambda: not e2e.alive(keepers[0]), 5)
         self.assertTrue(gone, 'keeper %d still running after losing the clipboard' % keepers[0])
         self.assertEqual(self.x.get_clipboard(), 'new text')
+
+    def test_exit_ends_within_its_bound_when_the_keeper_never_answers(self):
+        # A keeper that never says it owns the clipboard: Exit still ends within its bound, and the
+        # keeper is ended rather than left to take the clipboard later.
+        folder = tempfile.mkdtemp(prefix='orlet-mute-keeper-')
+        program = os.path.join(folder, 'bin', 'orlet')
+        keeper = os.path.normpath(os.path.join(os.path.dirname(program),
+                                               os.path.relpath(e2e.KEEPER, os.path.dirname(e2e.PROGRAM))))
+        pid_file = os.path.join(folder, 'keeper.pid')
+        for path in (program, keeper):
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+        shutil.copy(e2e.PROGRAM, program)
+        with open(keeper, 'w') as f:
+            f.write('#!/bin/sh\necho $$ > %s\nexec sleep 30\n' % pid_file)
+        os.chmod(keeper, 0o755)
+        self.x.set_clipboard(b'7')
+        app = e2e.Orlet(self.x, (), 'mute-keeper', program=program)
+        self.runs.append(app)
+        app.wait_main()
+        clicked = time.monotonic()
+        app.click('btnExit')
+        code = app.wait_exit(EXIT_BOUND + 0.5)
+        took = time.monotonic() - clicked
+        print('Exit with a keeper that never answers: %.0f ms' % (took * 1000))
+        self.assertEqual(code, 0, 'the program did not end')
+        self.assertLess(took, EXIT_BOUND + 0.5)
+        self.assertTrue(poll(lambda: os.path.exists(pid_file), 5), 'the keeper was never started')
+        pid = int(open(pid_file).read())
+        self.assertTrue(poll(lambda: not e2e.alive(pid), 5), 'the keeper that never answered still runs')
 
     def test_window_system_close(self):
         # (name, copy before closing, what the clipboard then holds)

@@ -546,6 +546,32 @@ private slots:
 
     // Another program takes the clipboard the moment ours is set: the command fails with the box,
     // the other program's text stays, Exit leaves the window open, and the next try works.
+    // Where the clipboard comes with the focus, after the show: the first text to arrive is the
+    // start value, unless the user has changed the value first.
+    void lateStartValueYieldsToTheUser_data()
+    {
+        QTest::addColumn<bool>("userFirst");
+        QTest::addColumn<int>("value");
+        QTest::newRow("the text arrives first") << false << 77;
+        QTest::newRow("the user clicked bit 0 first") << true << 1;
+    }
+
+    void lateStartValueYieldsToTheUser()
+    {
+        QFETCH(bool, userFirst);
+        QFETCH(int, value);
+        QGuiApplication::clipboard()->clear();
+        form = std::make_unique<TfrmOrlet>(nullptr, Session(Session::Kind::Wayland));
+        form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+        if (userFirst)
+            QTest::mouseClick(form->boxes[0], Qt::LeftButton);
+        QGuiApplication::clipboard()->setText(QStringLiteral("77"));
+        QTRY_COMPARE(form->value(), value);
+        QTest::qWait(50); // and nothing changes it later
+        expectViews(value);
+    }
+
     void copyOvertakenByAnotherProgram_data()
     {
         QTest::addColumn<QString>("button");
