@@ -20,7 +20,8 @@ void Refresh_AllViewsChange(benchmark::State& state)
     form.show();
     for (auto _ : state)
         form.btnNotClick();
-    benchmark::DoNotOptimize(form.value());
+    auto value = form.value();
+    benchmark::DoNotOptimize(value);
 }
 BENCHMARK(Refresh_AllViewsChange);
 
@@ -32,7 +33,8 @@ void Refresh_NothingChanges(benchmark::State& state)
     form.btnResetClick();
     for (auto _ : state)
         form.btnResetClick();
-    benchmark::DoNotOptimize(form.value());
+    auto value = form.value();
+    benchmark::DoNotOptimize(value);
 }
 BENCHMARK(Refresh_NothingChanges);
 

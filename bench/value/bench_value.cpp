@@ -68,8 +68,10 @@ void Run(benchmark::State& state, const std::vector<Input>& inputs, Work work)
 
 void FormatSingle(benchmark::State& state)
 {
-    Run(state, FiniteSingles(),
-        [](std::int32_t bits) { benchmark::DoNotOptimize(orlet::FormatSingle(bits)); });
+    Run(state, FiniteSingles(), [](std::int32_t bits) {
+        auto text = orlet::FormatSingle(bits);
+        benchmark::DoNotOptimize(text);
+    });
 }
 
 void ToCharsDouble17(benchmark::State& state)
@@ -77,8 +79,8 @@ void ToCharsDouble17(benchmark::State& state)
     Run(state, FiniteSingles(), [](std::int32_t bits) {
         char buffer[32];
         const double value = std::bit_cast<float>(bits);
-        const auto result
-            = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
+        // Not const: newer benchmark libraries deprecate DoNotOptimize of a const value.
+        auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17);
         benchmark::DoNotOptimize(buffer);
         benchmark::DoNotOptimize(result.ptr);
     });
@@ -86,15 +88,17 @@ void ToCharsDouble17(benchmark::State& state)
 
 void ParseSingle(benchmark::State& state)
 {
-    Run(state, SingleTexts(),
-        [](const std::string& text) { benchmark::DoNotOptimize(orlet::ParseSingle(text)); });
+    Run(state, SingleTexts(), [](const std::string& text) {
+        auto value = orlet::ParseSingle(text);
+        benchmark::DoNotOptimize(value);
+    });
 }
 
 void FromCharsDouble(benchmark::State& state)
 {
     Run(state, SingleTexts(), [](const std::string& text) {
         double value = 0;
-        const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+        auto result = std::from_chars(text.data(), text.data() + text.size(), value);
         benchmark::DoNotOptimize(value);
         benchmark::DoNotOptimize(result.ptr);
     });
@@ -102,7 +106,10 @@ void FromCharsDouble(benchmark::State& state)
 
 template <typename Format> void FormatForm(benchmark::State& state, Format format)
 {
-    Run(state, RandomValues(), [&](std::int32_t value) { benchmark::DoNotOptimize(format(value)); });
+    Run(state, RandomValues(), [&](std::int32_t value) {
+        auto text = format(value);
+        benchmark::DoNotOptimize(text);
+    });
 }
 
 template <typename Format, typename Parse> void ParseForm(benchmark::State& state, Format format, Parse parse)
@@ -111,7 +118,10 @@ template <typename Format, typename Parse> void ParseForm(benchmark::State& stat
     texts.clear();
     for (const std::int32_t value : RandomValues())
         texts.push_back(format(value));
-    Run(state, texts, [&](const std::string& text) { benchmark::DoNotOptimize(parse(text)); });
+    Run(state, texts, [&](const std::string& text) {
+        auto value = parse(text);
+        benchmark::DoNotOptimize(value);
+    });
 }
 
 } // namespace
