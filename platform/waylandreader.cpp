@@ -78,7 +78,6 @@ struct Reader {
         }
         return nullptr;
     }
-
 };
 
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
@@ -192,7 +191,8 @@ ClipboardText Outcome(ClipboardText::Outcome outcome)
 }
 
 // Reads the pipe until EOF or until the text is decided.
-ClipboardText readPipe(const Reader& reader, int fd, ClipboardText::Encoding encoding, std::size_t prefixBytes)
+ClipboardText readPipe(const Reader& reader, int fd, ClipboardText::Encoding encoding,
+                       std::size_t prefixBytes)
 {
     ClipboardText result;
     result.encoding = encoding;
@@ -287,7 +287,8 @@ WaylandRead read(Reader& reader, std::size_t prefixBytes)
     // Only our end: an owner handed a non-blocking pipe may take a full one for the end of it.
     fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     if (reader.extManager)
-        ext_data_control_offer_v1_receive(reinterpret_cast<ext_data_control_offer_v1*>(offer->proxy), type, fds[1]);
+        ext_data_control_offer_v1_receive(reinterpret_cast<ext_data_control_offer_v1*>(offer->proxy), type,
+                                          fds[1]);
     else
         zwlr_data_control_offer_v1_receive(reinterpret_cast<zwlr_data_control_offer_v1*>(offer->proxy), type,
                                            fds[1]);
@@ -299,7 +300,7 @@ WaylandRead read(Reader& reader, std::size_t prefixBytes)
         return result;
     }
     const auto encoding = std::string_view(type) == "STRING" ? ClipboardText::Encoding::Latin1
-                                                              : ClipboardText::Encoding::Utf8;
+                                                             : ClipboardText::Encoding::Utf8;
     result.text = readPipe(reader, fds[0], encoding, prefixBytes);
     // An owner still writing gets EPIPE and stops.
     close(fds[0]);

@@ -1,10 +1,9 @@
 // The clipboard reader on Wayland, against a fake compositor in this test (on a thread of its own)
 // that offers a chosen data-control global and a selection with chosen types, and answers the
 // reader's request as a well-behaved, a stalled, a dripping or a flooding owner would.
-#include "platform/waylandreader.h"
-
 #include "platform/wayland/ext-data-control-v1-server-protocol.h"
 #include "platform/wayland/wlr-data-control-unstable-v1-server-protocol.h"
+#include "platform/waylandreader.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -143,8 +142,8 @@ private:
         wl_resource* device = wl_resource_create(
             client, ext ? &ext_data_control_device_v1_interface : &zwlr_data_control_device_v1_interface,
             version, id);
-        wl_resource_set_implementation(device, ext ? static_cast<const void*>(&extDevice) : &wlrDevice,
-                                       self, nullptr);
+        wl_resource_set_implementation(device, ext ? static_cast<const void*>(&extDevice) : &wlrDevice, self,
+                                       nullptr);
         wl_resource* offer = nullptr;
         if (owner.selection) {
             offer = wl_resource_create(
@@ -205,8 +204,8 @@ private:
             break;
         case Writer::Flood: {
             const QByteArray chunk = Digits.repeated(6554);
-            while (!FStop && written < FloodBytes && put(chunk.constData(), static_cast<std::size_t>(chunk.size()))) {
-            }
+            while (!FStop && written < FloodBytes
+                   && put(chunk.constData(), static_cast<std::size_t>(chunk.size()))) { }
             break;
         }
         }
@@ -280,14 +279,16 @@ private slots:
         const auto NoText = ClipboardText::Outcome::NoText;
         const int Utf8 = int(ClipboardText::Encoding::Utf8);
         const int Latin1 = int(ClipboardText::Encoding::Latin1);
-        QTest::newRow("-5, ext") << Manager::Ext << AllText << QByteArray("-5") << Text << QByteArray("-5") << Utf8;
+        QTest::newRow("-5, ext") << Manager::Ext << AllText << QByteArray("-5") << Text << QByteArray("-5")
+                                 << Utf8;
         QTest::newRow("-5, zwlr v1") << Manager::WlrV1 << AllText << QByteArray("-5") << Text
                                      << QByteArray("-5") << Utf8;
         QTest::newRow("-5, zwlr v2") << Manager::WlrV2 << AllText << QByteArray("-5") << Text
                                      << QByteArray("-5") << Utf8;
         QTest::newRow("STRING only, Latin-1") << Manager::Ext << QList<QByteArray> {"STRING"}
                                               << QByteArray("12") << Text << QByteArray("12") << Latin1;
-        QTest::newRow("empty text") << Manager::Ext << AllText << QByteArray() << NoText << QByteArray() << Utf8;
+        QTest::newRow("empty text") << Manager::Ext << AllText << QByteArray() << NoText << QByteArray()
+                                    << Utf8;
         QTest::newRow("no text type") << Manager::Ext << QList<QByteArray> {"image/png", "text/html"}
                                       << QByteArray("5") << NoText << QByteArray() << Utf8;
         QTest::newRow("no types") << Manager::WlrV2 << QList<QByteArray> {} << QByteArray("5") << NoText
