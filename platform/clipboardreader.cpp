@@ -1,18 +1,16 @@
 #include "platform/clipboardreader.h"
 
 #include "platform/selectionreader.h"
+#include "platform/waylandreader.h"
 
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include <chrono>
-
 namespace orlet {
 namespace {
 
-// The longest a read of the clipboard may hold the window, chosen so that the error box of a
-// failed read is up within a second.
-constexpr std::chrono::milliseconds ReadBudget {500};
+// Whether the compositor was found without data-control (mutter): asked once, not on every read.
+bool NoDataControl = false;
 
 } // namespace
 
@@ -21,12 +19,21 @@ ClipboardText ReadClipboard(const Session& session, QClipboard::Mode mode, std::
     QClipboard* clipboard = QGuiApplication::clipboard();
     const bool ours = mode == QClipboard::Selection ? clipboard->ownsSelection() : clipboard->ownsClipboard();
     if (session.onX11() && !ours) {
-        return SelectionReader(ReadBudget,
+        return SelectionReader(ClipboardReadBudget,
                                mode == QClipboard::Selection ? SelectionReader::Selection::Primary
                                                              : SelectionReader::Selection::Clipboard,
                                prefixBytes)
             .read();
     }
+    if (session.onWayland() && !ours && !NoDataControl) {
+        const WaylandRead read
+            = ReadWaylandSelection(ClipboardReadBudget, mode == QClipboard::Selection, prefixBytes);
+        if (read.dataControl != DataControl::Absent)
+            return read.text;
+        NoDataControl = true;
+    }
+    // Our own text, and the clipboard of a compositor without data-control: only Qt can read them,
+    // and there an owner that never finishes its answer holds the window.
     ClipboardText result;
     const QMimeData* data = clipboard->mimeData(mode);
     if (!data || !data->hasText())

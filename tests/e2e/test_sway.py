@@ -95,6 +95,46 @@ class VirtualPointer:
         self.sock.close()
 
 
+def wire_string(text):
+    data = text.encode() + b'\0'
+    return struct.pack('=I', len(data)) + data + b'\0' * (-len(data) % 4)
+
+
+class StalledOwner:
+    """A clipboard owner that offers text and never writes it: through data-control it sets a
+    selection of one text type, then reads nothing more, so every request for the text keeps its
+    pipe open (held in the unread message) until the owner goes."""
+    MANAGER = 'zwlr_data_control_manager_v1'
+
+    def __init__(self, path):
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.settimeout(5)
+        self.sock.connect(path)
+        pointer = VirtualPointer.__new__(VirtualPointer)   # its wire helpers, on our socket
+        pointer.sock = self.sock
+        pointer.send(1, 1, struct.pack('=I', 2))   # wl_display.get_registry -> 2
+        pointer.send(1, 0, struct.pack('=I', 3))   # wl_display.sync -> 3
+        names = {}
+        for obj, opcode, body in pointer.events(until=3):
+            if obj == 2 and opcode == 0:
+                name, length = struct.unpack_from('=II', body)
+                names.setdefault(body[8:8 + length - 1].decode(), name)
+        if self.MANAGER not in names or 'wl_seat' not in names:
+            raise RuntimeError('the compositor offers no seat or no ' + self.MANAGER)
+        for interface, new_id in (('wl_seat', 4), (self.MANAGER, 5)):
+            pointer.send(2, 0, struct.pack('=I', names[interface]) + wire_string(interface)
+                         + struct.pack('=II', 1, new_id))
+        pointer.send(5, 0, struct.pack('=I', 6))                        # create_data_source -> 6
+        pointer.send(6, 0, wire_string('text/plain;charset=utf-8'))      # source.offer
+        pointer.send(5, 1, struct.pack('=II', 7, 4))                     # get_data_device -> 7
+        pointer.send(7, 0, struct.pack('=I', 6))                         # set_selection(6)
+        pointer.send(1, 0, struct.pack('=I', 8))
+        list(pointer.events(until=8))
+
+    def close(self):
+        self.sock.close()
+
+
 class Sway:
     def __init__(self, xwayland=False):
         self.dir = tempfile.mkdtemp(prefix='orlet-sway-')
@@ -184,6 +224,18 @@ class Sway:
                     return found
             return None
         return search(json.loads(self.msg('-t', 'get_tree')))
+
+    def windows_of(self, pid):
+        """Every window of the process that sway shows."""
+        found = []
+
+        def search(node):
+            if node.get('pid') == pid and node['rect']['width'] > 0:
+                found.append(node)
+            for child in node.get('nodes', []) + node.get('floating_nodes', []):
+                search(child)
+        search(json.loads(self.msg('-t', 'get_tree')))
+        return found
 
     def click(self, x, y, button='button1'):
         self.msg('seat', '-', 'cursor', 'set', str(x), str(y))
@@ -350,6 +402,38 @@ class SwayTest(unittest.TestCase):
         SWAY.msg('[pid=%d]' % self.program.pid, 'kill')
         self.assertEqual(self.program.wait(EXIT_BOUND), 0)
         self.assertEqual(SWAY.paste(), '-6')
+
+    def test_paste_reads_another_programs_text_and_an_empty_text_as_0(self):
+        # (the text copied by another program, the value Paste makes of it)
+        cases = [('-7', '-7'), ('', '0')]
+        SWAY.copy('5')
+        node = self.start()
+        time.sleep(1)
+        for text, value in cases:
+            with self.subTest(text=text):
+                SWAY.copy(text)
+                self.assertEqual(SWAY.paste(), text)   # the empty text is there, not no text
+                self.click(node, 'btnPaste')
+                time.sleep(0.5)
+                self.assertEqual(len(SWAY.windows_of(self.program.pid)), 1, 'an error box came up')
+                self.click(node, 'btnCopy')
+                self.assertEqual(wait_for(lambda: SWAY.paste() == value, 3), True)
+
+    def test_an_owner_that_never_writes_fails_the_paste_within_the_deadline(self):
+        SWAY.copy('5')
+        node = self.start()
+        time.sleep(1)
+        owner = StalledOwner(os.path.join(SWAY.runtime, SWAY.env['WAYLAND_DISPLAY']))
+        try:
+            self.click(node, 'btnPaste')
+            clicked = time.monotonic()
+            # Within 3x the read's 0.5 s; Qt's own read had put up no box by then.
+            boxed = wait_for(lambda: len(SWAY.windows_of(self.program.pid)) > 1, 1.5, step=0.05)
+            took = time.monotonic() - clicked
+            print('the error box came after %.3f s' % took, file=sys.stderr)
+            self.assertTrue(boxed, 'no error box within 1.5 s')
+        finally:
+            owner.close()
 
 
 # ---- At output scale 2 the window is drawn from the skin drawn for 2x, in the same place and shape.

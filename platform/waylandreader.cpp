@@ -1,0 +1,320 @@
+#include "platform/waylandreader.h"
+
+#include "platform/wayland/ext-data-control-v1-client-protocol.h"
+#include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+#include <wayland-client.h>
+
+namespace orlet {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Best first. Only STRING names Latin-1; the others are UTF-8 on Wayland.
+const char* const TextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
+
+struct Offer {
+    wl_proxy* proxy;
+    std::vector<std::string> types;
+};
+
+// The two data-control protocols are the same requests under two names: the standard one and
+// what compositors offered before it (wlroots: sway and others).
+struct Reader {
+    wl_display* display = nullptr;
+    Clock::time_point deadline;
+    bool primary = false;
+    wl_seat* seat = nullptr;
+    ext_data_control_manager_v1* extManager = nullptr;
+    zwlr_data_control_manager_v1* wlrManager = nullptr;
+    wl_proxy* device = nullptr;
+    std::vector<Offer> offers; // every offer announced, ours to free
+    wl_proxy* selection = nullptr;
+    bool synced = false;
+    std::vector<wl_proxy*> objects; // ours to free before the connection goes
+
+    ~Reader()
+    {
+        for (Offer& offer : offers)
+            wl_proxy_destroy(offer.proxy);
+        if (device)
+            wl_proxy_destroy(device);
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+            wl_proxy_destroy(*it);
+        if (display)
+            wl_display_disconnect(display);
+    }
+
+    template <class T> T* own(T* object)
+    {
+        objects.push_back(reinterpret_cast<wl_proxy*>(object));
+        return object;
+    }
+
+    int msLeft() const
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+    }
+
+    // Dispatches the compositor's events until a sync sent now is answered; false at the deadline
+    // or when the connection fails.
+    bool sync();
+
+    Offer* find(void* proxy)
+    {
+        for (Offer& offer : offers) {
+            if (offer.proxy == proxy)
+                return &offer;
+        }
+        return nullptr;
+    }
+};
+
+void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
+{
+    auto* reader = static_cast<Reader*>(data);
+    const std::string_view which(interface);
+    if (which == wl_seat_interface.name && !reader->seat) {
+        reader->seat
+            = reader->own(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
+    } else if (which == ext_data_control_manager_v1_interface.name && !reader->extManager) {
+        reader->extManager = reader->own(static_cast<ext_data_control_manager_v1*>(
+            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1)));
+    } else if (which == zwlr_data_control_manager_v1_interface.name && !reader->wlrManager) {
+        // Version 2 adds the primary selection.
+        reader->wlrManager = reader->own(static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
+            registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u))));
+    }
+}
+
+void onGlobalRemove(void*, wl_registry*, uint32_t) { }
+
+const wl_registry_listener RegistryListener {onGlobal, onGlobalRemove};
+
+void onSynced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+
+const wl_callback_listener SyncListener {onSynced};
+
+void onType(void* data, void* offer, const char* type)
+{
+    if (Offer* known = static_cast<Reader*>(data)->find(offer))
+        known->types.emplace_back(type);
+}
+
+void onSelection(void* data, void* offer, bool primary)
+{
+    auto* reader = static_cast<Reader*>(data);
+    if (reader->primary == primary)
+        reader->selection = static_cast<wl_proxy*>(offer);
+}
+
+const ext_data_control_offer_v1_listener ExtOfferListener {
+    [](void* data, ext_data_control_offer_v1* offer, const char* type) { onType(data, offer, type); },
+};
+const zwlr_data_control_offer_v1_listener WlrOfferListener {
+    [](void* data, zwlr_data_control_offer_v1* offer, const char* type) { onType(data, offer, type); },
+};
+
+const ext_data_control_device_v1_listener ExtDeviceListener {
+    [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+        static_cast<Reader*>(data)->offers.push_back({reinterpret_cast<wl_proxy*>(offer), {}});
+        ext_data_control_offer_v1_add_listener(offer, &ExtOfferListener, data);
+    },
+    [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+        onSelection(data, offer, false);
+    },
+    [](void*, ext_data_control_device_v1*) {},
+    [](void* data, ext_data_control_device_v1*, ext_data_control_offer_v1* offer) {
+        onSelection(data, offer, true);
+    },
+};
+const zwlr_data_control_device_v1_listener WlrDeviceListener {
+    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+        static_cast<Reader*>(data)->offers.push_back({reinterpret_cast<wl_proxy*>(offer), {}});
+        zwlr_data_control_offer_v1_add_listener(offer, &WlrOfferListener, data);
+    },
+    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+        onSelection(data, offer, false);
+    },
+    [](void*, zwlr_data_control_device_v1*) {},
+    [](void* data, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer) {
+        onSelection(data, offer, true);
+    },
+};
+
+bool Reader::sync()
+{
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &SyncListener, &done);
+    bool ok = true;
+    while (ok && !done) {
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) {
+                wl_callback_destroy(callback);
+                return false;
+            }
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            ok = false;
+            break;
+        }
+        pollfd fd {wl_display_get_fd(display), POLLIN, 0};
+        const int ready = poll(&fd, 1, msLeft());
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            ok = ready < 0 && errno == EINTR;
+            continue;
+        }
+        ok = wl_display_read_events(display) >= 0 && wl_display_dispatch_pending(display) >= 0;
+    }
+    wl_callback_destroy(callback);
+    return ok;
+}
+
+ClipboardText Outcome(ClipboardText::Outcome outcome)
+{
+    ClipboardText result;
+    result.outcome = outcome;
+    return result;
+}
+
+// Reads the pipe until EOF or until the text is decided.
+ClipboardText readPipe(const Reader& reader, int fd, ClipboardText::Encoding encoding,
+                       std::size_t prefixBytes)
+{
+    ClipboardText result;
+    result.encoding = encoding;
+    NumberText text(encoding);
+    std::size_t total = 0;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            total += static_cast<std::size_t>(n);
+            const std::string_view piece(buffer, static_cast<std::size_t>(n));
+            if (prefixBytes > 0) {
+                result.bytes.append(piece.substr(0, prefixBytes - result.bytes.size()));
+                if (result.bytes.size() == prefixBytes)
+                    break;
+            } else if (!text.append(piece)) {
+                break;
+            }
+            continue;
+        }
+        if (n == 0) {
+            if (total == 0)
+                return Outcome(ClipboardText::Outcome::NoText);
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return Outcome(ClipboardText::Outcome::Failed);
+        pollfd wait {fd, POLLIN, 0};
+        const int ready = poll(&wait, 1, reader.msLeft());
+        if (ready == 0 || (ready < 0 && errno != EINTR))
+            return Outcome(ClipboardText::Outcome::Failed);
+    }
+    result.outcome = ClipboardText::Outcome::Text;
+    if (prefixBytes == 0)
+        result.bytes = text.text();
+    return result;
+}
+
+WaylandRead read(Reader& reader, std::size_t prefixBytes)
+{
+    WaylandRead result;
+    result.text.outcome = ClipboardText::Outcome::Failed;
+    reader.display = wl_display_connect(nullptr);
+    if (!reader.display) {
+        result.dataControl = DataControl::Absent;
+        return result;
+    }
+    wl_registry* registry = reader.own(wl_display_get_registry(reader.display));
+    wl_registry_add_listener(registry, &RegistryListener, &reader);
+    if (!reader.sync())
+        return result;
+    if (!reader.extManager && !reader.wlrManager) {
+        result.dataControl = DataControl::Absent;
+        return result;
+    }
+    result.dataControl = DataControl::Offered;
+    if (!reader.seat) {
+        result.text.outcome = ClipboardText::Outcome::NoText;
+        return result;
+    }
+    // The device announces the current selections as soon as it is made: once a sync after it is
+    // answered, a selection not announced is none.
+    if (reader.extManager) {
+        auto* device = ext_data_control_manager_v1_get_data_device(reader.extManager, reader.seat);
+        reader.device = reinterpret_cast<wl_proxy*>(device);
+        ext_data_control_device_v1_add_listener(device, &ExtDeviceListener, &reader);
+    } else {
+        auto* device = zwlr_data_control_manager_v1_get_data_device(reader.wlrManager, reader.seat);
+        reader.device = reinterpret_cast<wl_proxy*>(device);
+        zwlr_data_control_device_v1_add_listener(device, &WlrDeviceListener, &reader);
+    }
+    if (!reader.sync())
+        return result;
+    const Offer* offer = reader.selection ? reader.find(reader.selection) : nullptr;
+    const char* type = nullptr;
+    for (const char* wanted : TextTypes) {
+        if (offer && std::find(offer->types.begin(), offer->types.end(), wanted) != offer->types.end()) {
+            type = wanted;
+            break;
+        }
+    }
+    if (!type) {
+        result.text.outcome = ClipboardText::Outcome::NoText;
+        return result;
+    }
+
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return result;
+    // Only our end: an owner handed a non-blocking pipe may take a full one for the end of it.
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    if (reader.extManager)
+        ext_data_control_offer_v1_receive(reinterpret_cast<ext_data_control_offer_v1*>(offer->proxy), type,
+                                          fds[1]);
+    else
+        zwlr_data_control_offer_v1_receive(reinterpret_cast<zwlr_data_control_offer_v1*>(offer->proxy), type,
+                                           fds[1]);
+    // The request carries its own copy of the write end: ours must go, or EOF never comes.
+    close(fds[1]);
+    // Sent for sure, however full the socket was: a round trip within the deadline.
+    if (!reader.sync()) {
+        close(fds[0]);
+        return result;
+    }
+    const auto encoding = std::string_view(type) == "STRING" ? ClipboardText::Encoding::Latin1
+                                                             : ClipboardText::Encoding::Utf8;
+    result.text = readPipe(reader, fds[0], encoding, prefixBytes);
+    // An owner still writing gets EPIPE and stops.
+    close(fds[0]);
+    return result;
+}
+
+} // namespace
+
+WaylandRead ReadWaylandSelection(std::chrono::milliseconds budget, bool primary, std::size_t prefixBytes)
+{
+    Reader reader;
+    reader.deadline = Clock::now() + budget;
+    reader.primary = primary;
+    return read(reader, prefixBytes);
+}
+
+} // namespace orlet
