@@ -1,5 +1,6 @@
 #include "platform/waylandkeeper.h"
 
+#include "platform/datacontrolglobals.h"
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -34,31 +35,15 @@ struct Answer {
 
 // The two data-control protocols are the same requests under two names; the first is the
 // standard one, the second what compositors offered before it (wlroots: sway and others).
-struct Keeper {
+struct Keeper : DataControlGlobals {
     const std::string& text;
-    wl_seat* seat = nullptr;
-    ext_data_control_manager_v1* extManager = nullptr;
-    zwlr_data_control_manager_v1* wlrManager = nullptr;
     bool cancelled = false;
     bool deviceGone = false;
     std::list<Answer> answers;
-    std::vector<wl_proxy*> objects; // ours to free before the connection goes
 
     explicit Keeper(const std::string& t)
         : text(t)
     {
-    }
-
-    ~Keeper()
-    {
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            wl_proxy_destroy(*it);
-    }
-
-    template <class T> T* own(T* object)
-    {
-        objects.push_back(reinterpret_cast<wl_proxy*>(object));
-        return object;
     }
 
     void answer(int fd)
@@ -87,26 +72,6 @@ struct Keeper {
         return false;
     }
 };
-
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-{
-    auto* keeper = static_cast<Keeper*>(data);
-    const std::string_view which(interface);
-    if (which == wl_seat_interface.name && !keeper->seat) {
-        keeper->seat
-            = keeper->own(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
-    } else if (which == ext_data_control_manager_v1_interface.name && !keeper->extManager) {
-        keeper->extManager = keeper->own(static_cast<ext_data_control_manager_v1*>(
-            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1)));
-    } else if (which == zwlr_data_control_manager_v1_interface.name && !keeper->wlrManager) {
-        keeper->wlrManager = keeper->own(static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
-            registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u))));
-    }
-}
-
-void onGlobalRemove(void*, wl_registry*, uint32_t) { }
-
-const wl_registry_listener RegistryListener {onGlobal, onGlobalRemove};
 
 void onSend(void* data, const char*, int32_t fd) { static_cast<Keeper*>(data)->answer(fd); }
 void onCancelled(void* data) { static_cast<Keeper*>(data)->cancelled = true; }
@@ -233,8 +198,7 @@ int Serve(wl_display* display, Keeper& keeper)
 int keep(wl_display* display, const std::string& text, int readyFd)
 {
     Keeper keeper(text);
-    wl_registry* registry = keeper.own(wl_display_get_registry(display));
-    wl_registry_add_listener(registry, &RegistryListener, &keeper);
+    keeper.listen(display);
     // The second round trip confirms the selection: a refusal arrives as a protocol error first.
     if (wl_display_roundtrip(display) < 0 || !keeper.seat || !SetSelection(keeper)
         || wl_display_roundtrip(display) < 0 || keeper.cancelled || keeper.deviceGone)

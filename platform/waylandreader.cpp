@@ -1,5 +1,6 @@
 #include "platform/waylandreader.h"
 
+#include "platform/datacontrolglobals.h"
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
 
@@ -29,18 +30,14 @@ struct Offer {
 
 // The two data-control protocols are the same requests under two names: the standard one and
 // what compositors offered before it (wlroots: sway and others).
-struct Reader {
+struct Reader : DataControlGlobals {
     wl_display* display = nullptr;
     Clock::time_point deadline;
     bool primary = false;
-    wl_seat* seat = nullptr;
-    ext_data_control_manager_v1* extManager = nullptr;
-    zwlr_data_control_manager_v1* wlrManager = nullptr;
     wl_proxy* device = nullptr;
     std::vector<Offer> offers; // every offer announced, ours to free
     wl_proxy* selection = nullptr;
     bool synced = false;
-    std::vector<wl_proxy*> objects; // ours to free before the connection goes
 
     ~Reader()
     {
@@ -48,16 +45,9 @@ struct Reader {
             wl_proxy_destroy(offer.proxy);
         if (device)
             wl_proxy_destroy(device);
-        for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-            wl_proxy_destroy(*it);
+        release();
         if (display)
             wl_display_disconnect(display);
-    }
-
-    template <class T> T* own(T* object)
-    {
-        objects.push_back(reinterpret_cast<wl_proxy*>(object));
-        return object;
     }
 
     int msLeft() const
@@ -79,27 +69,6 @@ struct Reader {
         return nullptr;
     }
 };
-
-void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version)
-{
-    auto* reader = static_cast<Reader*>(data);
-    const std::string_view which(interface);
-    if (which == wl_seat_interface.name && !reader->seat) {
-        reader->seat
-            = reader->own(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)));
-    } else if (which == ext_data_control_manager_v1_interface.name && !reader->extManager) {
-        reader->extManager = reader->own(static_cast<ext_data_control_manager_v1*>(
-            wl_registry_bind(registry, name, &ext_data_control_manager_v1_interface, 1)));
-    } else if (which == zwlr_data_control_manager_v1_interface.name && !reader->wlrManager) {
-        // Version 2 adds the primary selection.
-        reader->wlrManager = reader->own(static_cast<zwlr_data_control_manager_v1*>(wl_registry_bind(
-            registry, name, &zwlr_data_control_manager_v1_interface, std::min(version, 2u))));
-    }
-}
-
-void onGlobalRemove(void*, wl_registry*, uint32_t) { }
-
-const wl_registry_listener RegistryListener {onGlobal, onGlobalRemove};
 
 void onSynced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
 
@@ -242,8 +211,7 @@ WaylandRead read(Reader& reader, std::size_t prefixBytes)
         result.dataControl = DataControl::Absent;
         return result;
     }
-    wl_registry* registry = reader.own(wl_display_get_registry(reader.display));
-    wl_registry_add_listener(registry, &RegistryListener, &reader);
+    reader.listen(reader.display);
     if (!reader.sync())
         return result;
     if (!reader.extManager && !reader.wlrManager) {
