@@ -43,6 +43,10 @@ WIDTH, HEIGHT = 655, 472
 # Exit, a window-system close or a termination signal ends the program within 0.3 s on every
 # desktop; a wait this long tells a hang or a wait on a deadline from a busy machine.
 EXIT_BOUND = 1.0
+# Once the keeper owns the clipboard, or the desktop has fetched its copy, Exit ends at once
+# (30-120 ms in all, measured); a hand-over that misses that sits out a 300 ms bound instead. The
+# fastest of a test's Exits is held to this, so one slow run on a busy machine passes.
+EXIT_PROMPT = 0.2
 
 
 # ---- Layout of the window, the one place the tests take coordinates from: (left, top, w, h).

@@ -35,23 +35,28 @@ class ExitTest(E2ETest):
         self.assertTrue(gone, 'keeper %d still running after losing the clipboard' % keepers[0])
         self.assertEqual(self.x.get_clipboard(), 'new text')
 
-    def test_exit_ends_within_its_bound_when_the_keeper_never_answers(self):
-        # A keeper that never says it owns the clipboard: Exit still ends within its bound, and the
-        # keeper is ended rather than left to take the clipboard later.
-        folder = tempfile.mkdtemp(prefix='orlet-mute-keeper-')
+    def with_keeper(self, script, name):
+        """A copy of the program whose keeper is the shell script given; returns its run."""
+        folder = tempfile.mkdtemp(prefix='orlet-%s-' % name)
         program = os.path.join(folder, 'bin', 'orlet')
         keeper = os.path.normpath(os.path.join(os.path.dirname(program),
                                                os.path.relpath(e2e.KEEPER, os.path.dirname(e2e.PROGRAM))))
-        pid_file = os.path.join(folder, 'keeper.pid')
         for path in (program, keeper):
             os.makedirs(os.path.dirname(path), exist_ok=True)
         shutil.copy(e2e.PROGRAM, program)
         with open(keeper, 'w') as f:
-            f.write('#!/bin/sh\necho $$ > %s\nexec sleep 30\n' % pid_file)
+            f.write('#!/bin/sh\n' + script)
         os.chmod(keeper, 0o755)
-        self.x.set_clipboard(b'7')
-        app = e2e.Orlet(self.x, (), 'mute-keeper', program=program)
+        app = e2e.Orlet(self.x, (), name, program=program)
         self.runs.append(app)
+        return app, folder
+
+    def test_exit_ends_within_its_bound_when_the_keeper_never_answers(self):
+        # A keeper that never says it owns the clipboard: Exit still ends within its bound, and the
+        # keeper is ended rather than left to take the clipboard later.
+        self.x.set_clipboard(b'7')
+        pid_file = os.path.join(tempfile.mkdtemp(prefix='orlet-mute-keeper-pid-'), 'keeper.pid')
+        app, _ = self.with_keeper('echo $$ > %s\nexec sleep 30\n' % pid_file, 'mute-keeper')
         app.wait_main()
         clicked = time.monotonic()
         app.click('btnExit')
@@ -63,6 +68,31 @@ class ExitTest(E2ETest):
         self.assertTrue(poll(lambda: os.path.exists(pid_file), 5), 'the keeper was never started')
         pid = int(open(pid_file).read())
         self.assertTrue(poll(lambda: not e2e.alive(pid), 5), 'the keeper that never answered still runs')
+
+    def test_exit_lets_no_second_click_in_while_it_hands_over(self):
+        # The keeper itself clicks Not and Copy while the program waits for it, then reads what the
+        # program then holds on the clipboard, and takes over as the real one does. Clicks that
+        # got in would have copied the Not of the value Exit copied.
+        self.x.set_clipboard(b'7')
+        results = tempfile.mkdtemp(prefix='orlet-clicking-keeper-')
+        seen = os.path.join(results, 'seen')
+        script = ''
+        for control in ('btnNot', 'btnCopy'):
+            x, y = e2e.centre(control)   # the window lies at (0, 0) on this server
+            script += 'xdotool mousemove %d %d click 1\n' % (x, y)
+        script += 'timeout 5 xclip -o -selection clipboard > %s.part && mv %s.part %s\n' % (seen, seen, seen)
+        script += 'exec %s "$@"\n' % e2e.KEEPER
+        app, _ = self.with_keeper(script, 'clicking-keeper')
+        app.wait_main()
+        self.assertEqual((app.main['x'], app.main['y']), (0, 0))
+        app.click('btnNot')                      # -8: what Exit copies
+        app.click('btnExit')
+        self.assertEqual(app.wait_exit(EXIT_BOUND + 0.5), 0, 'the program did not end')
+        self.assertTrue(os.path.exists(seen),
+                        'the keeper did not get its clicks and its read done within its bound')
+        with open(seen) as f:
+            self.assertEqual(f.read(), '-8', 'a click got in while Exit handed over')
+        self.assertEqual(self.x.get_clipboard(), '-8', 'clipboard after the program ended')
 
     def test_window_system_close(self):
         # (name, copy before closing, what the clipboard then holds)

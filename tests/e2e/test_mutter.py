@@ -19,7 +19,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import EXIT_BOUND, OUT, PROGRAM, SKIP, bare_point, centre, end_process, key_point, skin
+from orlet_e2e import EXIT_BOUND, EXIT_PROMPT, OUT, PROGRAM, SKIP, bare_point, centre, end_process, key_point, skin
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
 
@@ -211,6 +211,7 @@ class MutterTest(unittest.TestCase):
         # Not); what Copy put on the clipboard is read while the program runs.
         # The first starts from an empty clipboard: -1 stays after it. The second starts with that
         # -1, which the desktop hands over only at the focus: 0 stays after it.
+        exits = []
         for run, after in enumerate(('-1', '0')):
             with self.subTest(run=run):
                 program = subprocess.Popen([PROGRAM], env=MUTTER.env, stdout=subprocess.DEVNULL,
@@ -234,12 +235,15 @@ class MutterTest(unittest.TestCase):
                     MUTTER.key(SPACE)                 # Exit
                     pressed = time.monotonic()
                     self.assertEqual(program.wait(EXIT_BOUND), 0)
-                    print('Exit took %.3f s' % (time.monotonic() - pressed), file=sys.stderr)
+                    exits.append(time.monotonic() - pressed)
+                    print('Exit took %.3f s' % exits[-1], file=sys.stderr)
                 finally:
                     if program.poll() is None:
                         program.kill()
                         program.wait()
                 self.assertEqual(MUTTER.paste(), after)
+        # No keeper can hold the value here: Exit ends as soon as the desktop has fetched it.
+        self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
 
     def window_origin(self, before, after):
         """Where the program's window lies, which mutter chooses: the screen changed exactly over the

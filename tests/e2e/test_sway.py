@@ -16,7 +16,7 @@ import tempfile
 import time
 import unittest
 
-from orlet_e2e import EXIT_BOUND, KEEPER, LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
+from orlet_e2e import EXIT_BOUND, EXIT_PROMPT, KEEPER, LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
@@ -345,6 +345,7 @@ class SwayTest(unittest.TestCase):
             ('305419896', ('btnNot',), '-305419897'),
             (None, ('btnNot',), '-1'),
         ]
+        exits = []
         for before, clicks, after in cases:
             with self.subTest(before=before, clicks=clicks):
                 if before is None:
@@ -356,8 +357,11 @@ class SwayTest(unittest.TestCase):
                 for control in clicks:
                     self.click(node, control)
                 took = self.exit_by_button(node)
+                exits.append(took)
                 print('Exit took %.3f s' % took, file=sys.stderr)
                 self.assertEqual(SWAY.paste(), after)
+        # Exit ends as soon as the keeper owns the clipboard.
+        self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
 
     def test_a_text_copied_after_the_start_is_not_taken(self):
         SWAY.clear()
