@@ -51,23 +51,32 @@ class ExitTest(E2ETest):
         self.runs.append(app)
         return app, folder
 
-    def test_exit_ends_within_its_bound_when_the_keeper_never_answers(self):
-        # A keeper that never says it owns the clipboard: Exit still ends within its bound, and the
-        # keeper is ended rather than left to take the clipboard later.
-        self.x.set_clipboard(b'7')
-        pid_file = os.path.join(tempfile.mkdtemp(prefix='orlet-mute-keeper-pid-'), 'keeper.pid')
-        app, _ = self.with_keeper('echo $$ > %s\nexec sleep 30\n' % pid_file, 'mute-keeper')
-        app.wait_main()
-        clicked = time.monotonic()
-        app.click('btnExit')
-        code = app.wait_exit(EXIT_BOUND + 0.5)
-        took = time.monotonic() - clicked
-        print('Exit with a keeper that never answers: %.0f ms' % (took * 1000))
-        self.assertEqual(code, 0, 'the program did not end')
-        self.assertLess(took, EXIT_BOUND + 0.5)
-        self.assertTrue(poll(lambda: os.path.exists(pid_file), 5), 'the keeper was never started')
-        pid = int(open(pid_file).read())
-        self.assertTrue(poll(lambda: not e2e.alive(pid), 5), 'the keeper that never answered still runs')
+    def test_exit_ends_within_its_bound_when_the_keeper_fails(self):
+        # (name, what the keeper does, whether the program must end it): Exit ends within its bound
+        # either way. A keeper that never answers is ended rather than left to take the clipboard
+        # later; one that says it has taken the clipboard and has not is waited for only so long.
+        for name, does, ended in (('never answers', 'exec sleep 30', True),
+                                  ('answers but never takes it', 'printf k\nexec sleep 30', False)):
+            with self.subTest(name):
+                self.x.set_clipboard(b'7')
+                pid_file = os.path.join(tempfile.mkdtemp(prefix='orlet-keeper-pid-'), 'keeper.pid')
+                app, _ = self.with_keeper('echo $$ > %s\n%s\n' % (pid_file, does), name.replace(' ', '-'))
+                app.wait_main()
+                clicked = time.monotonic()
+                app.click('btnExit')
+                code = app.wait_exit(EXIT_BOUND + 0.5)
+                took = time.monotonic() - clicked
+                print('Exit with a keeper that %s: %.0f ms' % (name, took * 1000))
+                self.assertEqual(code, 0, 'the program did not end')
+                self.assertLess(took, EXIT_BOUND + 0.5)
+                self.assertTrue(poll(lambda: os.path.exists(pid_file), 5), 'the keeper was never started')
+                with open(pid_file) as f:
+                    pid = int(f.read())
+                if ended:
+                    self.assertTrue(poll(lambda: not e2e.alive(pid), 5),
+                                    'the keeper that never answered still runs')
+                else:
+                    os.kill(pid, signal.SIGKILL)
 
     def test_exit_lets_no_second_click_in_while_it_hands_over(self):
         # The keeper itself clicks Not and Copy while the program waits for it, then reads what the
