@@ -87,9 +87,10 @@ private slots:
                            << ":/skin@2x.bmp";
     }
 
-    // Started on the 1x screen and moved to the row's: the outline and the controls are those of
-    // the layout, and the skin shows the committed picture of that density pixel for pixel,
-    // wherever that picture differs from the 1x one stretched.
+    // Shown on the row's screen: the outline and the controls are those of the layout, and the
+    // skin shows the committed picture of that density pixel for pixel, wherever that picture
+    // differs from the 1x one stretched. (Moved there from another screen instead, Qt 6.8's
+    // offscreen windows keep their size in device pixels, which no real desktop does.)
     void sameWindowAtEveryDensity()
     {
         QFETCH(QString, screen);
@@ -98,12 +99,11 @@ private slots:
         QVERIFY(target);
 
         auto form = std::make_unique<TfrmOrlet>();
-        form->setScreen(ScreenNamed(QStringLiteral("1x")));
-        form->move(10, 10);
+        form->setScreen(target);
+        form->move(target->geometry().topLeft() + QPoint(10, 10));
         form->show();
         QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-        form->move(target->geometry().topLeft() + QPoint(10, 10));
-        QTRY_COMPARE(form->screen(), target);
+        QCOMPARE(form->screen(), target);
 
         const QImage base(QStringLiteral(":/skin.bmp"));
         const QImage dense(artwork);
