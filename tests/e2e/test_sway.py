@@ -20,6 +20,7 @@ from orlet_e2e import EXIT_BOUND, EXIT_PROMPT, KEEPER, LAYOUT, OUT, PROGRAM, SKI
 
 BACKGROUND = (0x12, 0x34, 0x56)
 WIDTH, HEIGHT = 655, 472
+LAYOUT_SIZE = (1280, 800)   # the output, in logical pixels; at scale 2 it has twice the pixels
 TOOLS = ('/usr/bin/sway', '/usr/bin/swaymsg', '/usr/bin/grim', '/usr/bin/wl-copy', '/usr/bin/wl-paste',
          '/usr/bin/setpriv', '/usr/bin/timeout')
 NOBODY = 65534
@@ -43,10 +44,13 @@ def wait_for(condition, timeout, step=0.02):
 
 
 class VirtualPointer:
-    """A pointer device for the headless seat, which has none: without one the seat offers clients
-    no pointer and sway's own `seat - cursor` commands reach nobody. The Wayland wire protocol
-    spoken directly: bind zwlr_virtual_pointer_manager_v1, create one pointer, stay connected."""
+    """A pointer device for the headless seat, which has none, moved and pressed as a mouse is: its
+    motion goes through sway's own pointer handling, which gives the pointer to the surface under
+    it (sway 1.10's `seat - cursor set` moves the cursor without doing so). The Wayland wire
+    protocol spoken directly: bind zwlr_virtual_pointer_manager_v1, create one pointer, stay
+    connected."""
     MANAGER = 'zwlr_virtual_pointer_manager_v1'
+    BUTTONS = {'button1': 0x110, 'button3': 0x111}   # BTN_LEFT, BTN_RIGHT
 
     def __init__(self, path):
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
@@ -70,6 +74,31 @@ class VirtualPointer:
         self.send(4, 0, struct.pack('=II', 0, 5))  # create_virtual_pointer(default seat) -> 5
         self.send(1, 0, struct.pack('=I', 6))
         list(self.events(until=6))
+        self.next_id = 7
+
+    def move_to(self, x, y, width, height):
+        """Puts the pointer at (x, y) of a layout of width x height."""
+        self.send(5, 1, struct.pack('=IIIII', self.now(), x, y, width, height))   # motion_absolute
+        self.send(5, 4, b'')                                                      # frame
+        self.sync()
+
+    def press(self, button):
+        # Pressed and released as a hand does it, not within the same millisecond.
+        for state in (1, 0):
+            time.sleep(0.03)
+            self.send(5, 2, struct.pack('=III', self.now(), self.BUTTONS[button], state))   # button
+            self.send(5, 4, b'')
+            self.sync()
+
+    def sync(self):
+        """Returns once the compositor has handled everything sent before."""
+        callback, self.next_id = self.next_id, self.next_id + 1
+        self.send(1, 0, struct.pack('=I', callback))
+        list(self.events(until=callback))
+
+    @staticmethod
+    def now():
+        return int(time.monotonic() * 1000) & 0xFFFFFFFF
 
     def send(self, obj, opcode, body):
         self.sock.sendall(struct.pack('=II', obj, (8 + len(body)) << 16 | opcode) + body)
@@ -159,7 +188,7 @@ class Sway:
         config = os.path.join(self.dir, 'config')
         with open(config, 'w') as f:
             f.write('output * bg #%02x%02x%02x solid_color\n' % BACKGROUND)
-            f.write('output * resolution 1280x800\n')
+            f.write('output * resolution %dx%d\n' % LAYOUT_SIZE)
             f.write('xwayland %s\n' % ('enable' if xwayland else 'disable'))
         os.chmod(config, 0o644)
         self.env = {'PATH': '/usr/bin:/bin', 'HOME': self.runtime, 'XDG_RUNTIME_DIR': self.runtime,
@@ -237,10 +266,12 @@ class Sway:
         search(json.loads(self.msg('-t', 'get_tree')))
         return found
 
+    def point_at(self, x, y):
+        self.pointer.move_to(x, y, *LAYOUT_SIZE)
+
     def click(self, x, y, button='button1'):
-        self.msg('seat', '-', 'cursor', 'set', str(x), str(y))
-        self.msg('seat', '-', 'cursor', 'press', button)
-        self.msg('seat', '-', 'cursor', 'release', button)
+        self.point_at(x, y)
+        self.pointer.press(button)
 
     def screenshot(self, name):
         """The whole output as rows of (r, g, b), read from grim's binary PPM."""
@@ -466,7 +497,7 @@ class SwayScale2Test(unittest.TestCase):
         # Twice the pixels, so that the logical screen still holds the window.
         SWAY.msg('output', self.output, 'resolution', '2560x1600', 'scale', str(self.SCALE))
         # The headless output draws the cursor into its pictures: park it where no window is.
-        SWAY.msg('seat', '-', 'cursor', 'set', '1279', '799')
+        SWAY.point_at(1279, 799)
 
     def tearDown(self):
         if self.program and self.program.poll() is None:
@@ -543,7 +574,7 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
         # Started first: the next window to float goes on top of it.
         self.recorder = self.launch([self.recorder_path, str(WIDTH + 245), str(HEIGHT + 168)],
                                     stdout=subprocess.PIPE)
-        self.behind = self.mapped(self.recorder)
+        self.behind = self.mapped(self.recorder, (WIDTH + 245, HEIGHT + 168))
 
     def tearDown(self):
         for proc in self.procs:
@@ -559,15 +590,19 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
         self.procs.append(proc)
         return proc
 
-    def mapped(self, proc):
-        """The window's rectangle on the screen once sway shows it."""
-        node = wait_for(lambda: (lambda n: n if n and n['rect']['width'] > 0 and n.get('visible')
+    def mapped(self, proc, size):
+        """The window's rectangle on the screen once sway shows it at its size. sway 1.10 first
+        places a floating window at the size it was mapped with and centres it again once the
+        client has settled on its own."""
+        node = wait_for(lambda: (lambda n: n if n and n.get('visible')
+                                 and (n['rect']['width'], n['rect']['height']) == size
                                  else None)(SWAY.node_of(proc.pid)), 15, step=0.05)
-        self.assertIsNotNone(node, 'no window appeared for %r' % proc.args)
+        self.assertIsNotNone(node, 'no window of %dx%d appeared for %r: %r'
+                             % (size + (proc.args, SWAY.node_of(proc.pid))))
         return node['rect']
 
     def start_program(self):
-        self.front = self.mapped(self.launch([SWAY.program]))
+        self.front = self.mapped(self.launch([SWAY.program]), (WIDTH, HEIGHT))
         behind, front = self.behind, self.front
         self.assertTrue(behind['x'] <= front['x'] and front['x'] + WIDTH <= behind['x'] + behind['width']
                         and behind['y'] <= front['y']
@@ -591,18 +626,35 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
         button, x, y = (int(w) for w in words[1:])
         return button, self.behind['x'] + x, self.behind['y'] + y
 
+    def back_to_front(self):
+        """sway 1.10 raises the window behind once a press has reached it: the program goes back
+        on top, as a user would put it."""
+        SWAY.msg('[pid=%d]' % self.procs[-1].pid, 'focus')
+        time.sleep(0.2)
+
     def menu_opens(self, point, name):
-        """Right-presses at a point of the program's window; whether a menu appeared there."""
+        """Right-presses at a point of the program's window; whether a menu appeared there. Looked
+        for only where the screen shows what the press was on (the skin, or what lies behind the
+        clear part), which a window raised over the program does not change."""
         x, y = self.front['x'] + point[0], self.front['y'] + point[1]
-        area = [(x + dx, y + dy) for dx in range(4, 60, 4) for dy in range(4, 20, 2)]
+        picture = skin()
+        on_skin = picture.inside(*point)
+        area = [(x + dx, y + dy) for dx in range(4, 60, 4) for dy in range(4, 20, 2)
+                if point[0] + dx < WIDTH and point[1] + dy < HEIGHT
+                and picture.inside(point[0] + dx, point[1] + dy) == on_skin]
         # The pointer goes there first: the screen shows it too.
-        SWAY.msg('seat', '-', 'cursor', 'set', str(x), str(y))
+        SWAY.point_at(x, y)
         time.sleep(0.1)
         before = SWAY.screenshot('sway_%s_before.ppm' % name)
         self.press(point, 'button3')
         time.sleep(0.4)
         after = SWAY.screenshot('sway_%s_after.ppm' % name)
         return [before(*p) for p in area] != [after(*p) for p in area]
+
+    def drain(self):
+        """Forgets the presses the window behind has reported so far."""
+        while self.next_press(timeout=0.3):
+            pass
 
     def test_a_press_outside_the_shape_is_not_the_programs(self):
         self.start_program()
@@ -612,8 +664,10 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
             with self.subTest(point=point):
                 self.assertFalse(self.menu_opens(point, 'clear_%d_%d' % point),
                                  'the program took a press outside its shape')
+                self.back_to_front()
         # The skin itself is the program's: a right press there opens its menu, and the window
         # behind hears of it not.
+        self.drain()
         self.assertTrue(self.menu_opens(bare_point(picture, (300, 90)), 'skin'), 'no menu')
         self.assertIsNone(self.next_press(timeout=0.5))
 
@@ -640,6 +694,7 @@ class PressesOutsideTheShapeTest(unittest.TestCase):
             with self.subTest(point=point):
                 x, y = self.press(point)
                 self.assertEqual(self.next_press(), (1, x, y))
+                self.back_to_front()
         # A press on the skin stays ours: the window behind reports its presses in order, so the
         # first it sees after one on the skin and one outside must be the one outside.
         self.press(bare_point(picture, (300, 90)))
