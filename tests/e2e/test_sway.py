@@ -44,11 +44,9 @@ def wait_for(condition, timeout, step=0.02):
 
 
 class VirtualPointer:
-    """A pointer device for the headless seat, which has none, moved and pressed as a mouse is: its
-    motion goes through sway's own pointer handling, which gives the pointer to the surface under
-    it (sway 1.10's `seat - cursor set` moves the cursor without doing so). The Wayland wire
-    protocol spoken directly: bind zwlr_virtual_pointer_manager_v1, create one pointer, stay
-    connected."""
+    """A pointer device for the headless seat, which has none, moved and pressed as a mouse is, so
+    that its events take the path a mouse's take through sway. The Wayland wire protocol spoken
+    directly: bind zwlr_virtual_pointer_manager_v1, create one pointer, stay connected."""
     MANAGER = 'zwlr_virtual_pointer_manager_v1'
     BUTTONS = {'button1': 0x110, 'button3': 0x111}   # BTN_LEFT, BTN_RIGHT
 
