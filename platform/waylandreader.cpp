@@ -1,16 +1,14 @@
 #include "platform/waylandreader.h"
 
 #include "platform/datacontrolglobals.h"
+#include "platform/pipetext.h"
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <string>
-#include <string_view>
 #include <unistd.h>
 #include <vector>
 #include <wayland-client.h>
@@ -19,9 +17,6 @@ namespace orlet {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Best first. Only STRING names Latin-1; the others are UTF-8 on Wayland.
-const char* const TextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
 
 struct Offer {
     wl_proxy* proxy;
@@ -50,11 +45,7 @@ struct Reader : DataControlGlobals {
             wl_display_disconnect(display);
     }
 
-    int msLeft() const
-    {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
-    }
+    int msLeft() const { return MsUntil(deadline); }
 
     // Dispatches the compositor's events until a sync sent now is answered; false at the deadline
     // or when the connection fails.
@@ -152,56 +143,6 @@ bool Reader::sync()
     return ok;
 }
 
-ClipboardText Outcome(ClipboardText::Outcome outcome)
-{
-    ClipboardText result;
-    result.outcome = outcome;
-    return result;
-}
-
-// Reads the pipe until EOF or until the text is decided.
-ClipboardText readPipe(const Reader& reader, int fd, ClipboardText::Encoding encoding,
-                       std::size_t prefixBytes)
-{
-    ClipboardText result;
-    result.encoding = encoding;
-    NumberText text(encoding);
-    std::size_t total = 0;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            total += static_cast<std::size_t>(n);
-            const std::string_view piece(buffer, static_cast<std::size_t>(n));
-            if (prefixBytes > 0) {
-                result.bytes.append(piece.substr(0, prefixBytes - result.bytes.size()));
-                if (result.bytes.size() == prefixBytes)
-                    break;
-            } else if (!text.append(piece)) {
-                break;
-            }
-            continue;
-        }
-        if (n == 0) {
-            if (total == 0)
-                return Outcome(ClipboardText::Outcome::NoText);
-            break;
-        }
-        if (errno == EINTR)
-            continue;
-        if (errno != EAGAIN)
-            return Outcome(ClipboardText::Outcome::Failed);
-        pollfd wait {fd, POLLIN, 0};
-        const int ready = poll(&wait, 1, reader.msLeft());
-        if (ready == 0 || (ready < 0 && errno != EINTR))
-            return Outcome(ClipboardText::Outcome::Failed);
-    }
-    result.outcome = ClipboardText::Outcome::Text;
-    if (prefixBytes == 0)
-        result.bytes = text.text();
-    return result;
-}
-
 WaylandRead read(Reader& reader, std::size_t prefixBytes)
 {
     WaylandRead result;
@@ -237,13 +178,7 @@ WaylandRead read(Reader& reader, std::size_t prefixBytes)
     if (!reader.sync())
         return result;
     const Offer* offer = reader.selection ? reader.find(reader.selection) : nullptr;
-    const char* type = nullptr;
-    for (const char* wanted : TextTypes) {
-        if (offer && std::find(offer->types.begin(), offer->types.end(), wanted) != offer->types.end()) {
-            type = wanted;
-            break;
-        }
-    }
+    const char* type = offer ? BestTextType(offer->types) : nullptr;
     if (!type) {
         result.text.outcome = ClipboardText::Outcome::NoText;
         return result;
@@ -267,9 +202,7 @@ WaylandRead read(Reader& reader, std::size_t prefixBytes)
         close(fds[0]);
         return result;
     }
-    const auto encoding = std::string_view(type) == "STRING" ? ClipboardText::Encoding::Latin1
-                                                             : ClipboardText::Encoding::Utf8;
-    result.text = readPipe(reader, fds[0], encoding, prefixBytes);
+    result.text = ReadTextPipe(fds[0], reader.deadline, TextTypeEncoding(type), prefixBytes);
     // An owner still writing gets EPIPE and stops.
     close(fds[0]);
     return result;

@@ -213,6 +213,10 @@ void Edit::contextMenuEvent(QContextMenuEvent* event)
     if (QAction* paste = PasteAction(menu)) {
         disconnect(paste, &QAction::triggered, nullptr, nullptr);
         connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
+        // Where our own devices read the clipboard (Wayland without data-control), Qt sees no other
+        // program's text and leaves the item off.
+        if (!isReadOnly() && !paste->isEnabled())
+            paste->setEnabled(ClipboardHasText(Session::current(), QClipboard::Clipboard));
     }
     menu->popup(event->globalPos());
 }

@@ -1,8 +1,10 @@
 #include "ui/startvalue.h"
 
+#include "platform/clipboardreader.h"
+#include "platform/session.h"
+
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QTimer>
 
 namespace orlet {
@@ -35,11 +37,8 @@ void LateStartValue::clipboardChanged(QClipboard::Mode mode)
     // Our own Copy is no news; neither is a clipboard without text.
     if (clipboard->ownsClipboard())
         return;
-    if (FWaitForText) {
-        const QMimeData* data = clipboard->mimeData();
-        if (!data || !data->hasText())
-            return;
-    }
+    if (FWaitForText && !ClipboardHasText(Session::current(), QClipboard::Clipboard))
+        return;
     FReading = true;
     const Read outcome = FRead();
     FReading = false;

@@ -6,8 +6,12 @@ Screenshots come from a ScreenCast of the monitor in the same session, through P
 raw frame; the pointer is placed in that cast's coordinates. A plain window that reports its
 presses (ORLET_PRESS_RECORDER) lies behind the program for the test of presses outside its shape.
 
+Other programs own the clipboard through focus_owner (ORLET_FOCUS_OWNER), which takes the focus for
+a moment to set it; the program's own requests, logged by libwayland (WAYLAND_DEBUG), tell when it
+opens its error box and when it copies.
+
 Skips (exit 77) when mutter, dbus-daemon, wl-paste or python3-dbus is missing; the screenshot test
-alone skips without PipeWire and GStreamer's tools.
+alone skips without PipeWire and GStreamer's tools, the owners' tests without focus_owner.
 """
 import json
 import os
@@ -16,12 +20,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
 from orlet_e2e import EXIT_BOUND, EXIT_PROMPT, OUT, PROGRAM, SKIP, bare_point, centre, end_process, key_point, skin
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
+FOCUS_OWNER = os.environ.get('ORLET_FOCUS_OWNER', '')
 
 try:
     import dbus
@@ -35,6 +41,9 @@ SCREEN = (1280, 800)
 # evdev key and button codes
 TAB, SPACE, LEFT_SHIFT = 15, 57, 42
 BTN_LEFT = 0x110
+GOAL = 1.0                          # seconds that a read of the clipboard may hold the program at most
+MIB = 1024 * 1024
+MEMORY_MARGIN_KIB = 64 * 1024       # what the largest text may add to the program's peak memory
 
 
 def missing_prerequisites():
@@ -192,6 +201,60 @@ class Mutter:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+class Program:
+    """The program, started with libwayland's log of its requests on stderr: the windows it opens (a
+    second one is the error box), closes, and each time it sets the clipboard (Copy), timed as they
+    come."""
+
+    def __init__(self):
+        env = dict(MUTTER.env, WAYLAND_DEBUG='client')
+        self.proc = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.opened, self.closed, self.copies = [], [], []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+
+    def _read(self):
+        # Read to the end, so that the log never fills the pipe and holds the program.
+        for line in self.proc.stderr:
+            now = time.monotonic()
+            if b' -> ' not in line:
+                continue
+            if b'.get_toplevel(' in line:
+                self.opened.append(now)
+            elif b'xdg_toplevel@' in line and b'.destroy()' in line:
+                self.closed.append(now)
+            elif b'wl_data_device@' in line and b'.set_selection(' in line:
+                self.copies.append(now)
+
+    def boxes(self):
+        return len(self.opened) - 1 - len(self.closed)
+
+    def vm_hwm_kib(self):
+        with open('/proc/%d/status' % self.proc.pid) as f:
+            for line in f:
+                if line.startswith('VmHWM:'):
+                    return int(line.split()[1])
+        return None
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        self.reader.join(5)
+        self.proc.stderr.close()
+
+
+def first_after(times, start, timeout):
+    """The first of the times at or after start, waited for up to timeout seconds; None if none came."""
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        later = [t for t in times if t >= start]
+        if later:
+            return later[0]
+        time.sleep(0.01)
+    return None
+
+
 MUTTER = None
 
 
@@ -244,6 +307,111 @@ class MutterTest(unittest.TestCase):
                 self.assertEqual(MUTTER.paste(), after)
         # No keeper can hold the value here: Exit ends as soon as the desktop has fetched it.
         self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
+
+    # ---- Owners that make the clipboard hard to read: each read ends within its deadline, as on X11.
+
+    def owner(self, *how):
+        """A clipboard owner (focus_owner) that answers as told; once it has set the selection and its
+        window has gone, the focus is back on the program's window."""
+        owner = subprocess.Popen([FOCUS_OWNER] + list(how), env=MUTTER.env, stdout=subprocess.PIPE,
+                                 stderr=MUTTER.log)
+        self.owners.append(owner)
+        # mutter asks for the text at once, for a copy of its own: "request" may come first.
+        line, end = b'', time.monotonic() + 10
+        while line not in (b'ready', None):
+            ready, _, _ = select.select([owner.stdout], [], [], max(end - time.monotonic(), 0))
+            line = owner.stdout.readline().strip() if ready else None
+            line = None if line == b'' else line
+        self.assertEqual(line, b'ready', 'the owner set no selection')
+        time.sleep(0.7)
+        return owner
+
+    def started(self, text):
+        """The program, started with text on the clipboard, once the start value is in and the wait
+        for it over."""
+        self.owner('text', text)
+        program = Program()
+        self.programs.append(program)
+        time.sleep(4)
+        self.assertEqual(program.boxes(), 0, 'an error box at start')
+        return program
+
+    def setUp(self):
+        self.owners, self.programs = [], []
+        if not (FOCUS_OWNER and os.access(FOCUS_OWNER, os.X_OK)) and self._testMethodName.startswith('test_hostile'):
+            self.skipTest('no clipboard owner (ORLET_FOCUS_OWNER)')
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        for owner in self.owners:
+            end_process(owner)
+            owner.stdout.close()
+
+    def copy_and_exit(self, program):
+        """Copy, then Exit, by keyboard from the first tab stop (Paste); what Copy put on the clipboard,
+        read while the program runs."""
+        MUTTER.key(TAB)
+        time.sleep(0.15)
+        MUTTER.key(SPACE)   # Copy
+        time.sleep(0.3)
+        copied = MUTTER.paste()
+        time.sleep(0.5)     # the focus back from wl-paste's window
+        MUTTER.key(TAB)
+        time.sleep(0.15)
+        MUTTER.key(SPACE)   # Exit
+        self.assertEqual(program.proc.wait(EXIT_BOUND), 0)
+        return copied
+
+    def test_hostile_empty_text_is_0_at_start_and_on_paste(self):
+        with self.subTest('at start'):
+            program = self.started('')
+            self.assertEqual(self.copy_and_exit(program), '0')
+        with self.subTest('on Paste'):
+            program = self.started('5')
+            self.owner('text', '')
+            MUTTER.key(SPACE)   # Paste
+            time.sleep(1)
+            self.assertEqual(program.boxes(), 0, 'an error box on Paste')
+            self.assertEqual(self.copy_and_exit(program), '0')
+
+    def test_hostile_owners_that_do_not_finish_fail_the_paste_within_a_second(self):
+        # (owner, how it answers)
+        cases = [('never writes', ('never',)), ('a byte every 0.9 s', ('drip',))]
+        for name, how in cases:
+            with self.subTest(name):
+                program = self.started('7')
+                self.owner(*how)
+                pressed = time.monotonic()
+                MUTTER.key(SPACE)   # Paste
+                boxed = first_after(program.opened, pressed, 3 * GOAL)
+                self.assertIsNotNone(boxed, 'no error box within %.1f s' % (3 * GOAL))
+                print('%s: Paste to error box %.0f ms' % (name, (boxed - pressed) * 1000), file=sys.stderr)
+                self.assertLess(boxed - pressed, GOAL)
+                time.sleep(0.3)
+                MUTTER.key(SPACE)   # the box's OK
+                self.assertIsNotNone(first_after(program.closed, boxed, 3), 'the box stays')
+                time.sleep(0.3)
+                # The failed read changed nothing, and the window still answers.
+                self.assertEqual(self.copy_and_exit(program), '7')
+
+    def test_hostile_100_mb_text_costs_little_memory_and_is_answered_within_a_second(self):
+        program = self.started('7')
+        before = program.vm_hwm_kib()
+        self.owner('huge', str(100 * MIB))   # 255 and 100 MB of NULs: the text ends at the first
+        pressed = time.monotonic()
+        MUTTER.key(SPACE)   # Paste
+        MUTTER.key(TAB)
+        MUTTER.key(SPACE)   # Copy, run once Paste is over
+        copied = first_after(program.copies, pressed, 10)
+        self.assertIsNotNone(copied, 'Copy never came')
+        grown = program.vm_hwm_kib() - before
+        print('100 MB: Paste to Copy %.0f ms, VmHWM %+.0f MiB' % ((copied - pressed) * 1000, grown / 1024),
+              file=sys.stderr)
+        self.assertLess(copied - pressed, GOAL)
+        self.assertLess(grown, MEMORY_MARGIN_KIB)
+        self.assertEqual(MUTTER.paste(), '255')
+        self.assertEqual(program.boxes(), 0)
 
     def window_origin(self, before, after):
         """Where the program's window lies, which mutter chooses: the screen changed exactly over the
