@@ -11,10 +11,12 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QStyle>
+#include <QStyleHints>
 #include <QStyleOptionFrame>
 
 #include <algorithm>
@@ -63,15 +65,14 @@ QString FirstCharacters(const QString& text, qsizetype n)
 }
 
 // The paste item of QLineEdit's own menu: named in newer Qt, known by its text before that.
-QAction* PasteAction(const QMenu* menu)
+// An item's text as the line edit's own menu shows it: Qt's translation, and the shortcut where
+// the desktop shows shortcuts in menus.
+QString ItemText(const char* text, QKeySequence::StandardKey key)
 {
-    const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
-    for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")
-            || action->text().section(u'\t', 0, 0) == paste)
-            return action;
-    }
-    return nullptr;
+    QString item = QCoreApplication::translate("QLineEdit", text);
+    if (QGuiApplication::styleHints()->showShortcutsInContextMenus())
+        item += u'\t' + QKeySequence(key).toString(QKeySequence::NativeText);
+    return item;
 }
 
 // A field without a limit still holds a line, not a file: the most of a text a paste fetches.
@@ -207,18 +208,41 @@ void Edit::dropEvent(QDropEvent* event)
 
 void Edit::contextMenuEvent(QContextMenuEvent* event)
 {
-    QMenu* menu = createStandardContextMenu();
+    QMenu* menu = createFieldMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The stock paste would bypass the typing limit: route it through insertLimited.
-    if (QAction* paste = PasteAction(menu)) {
-        disconnect(paste, &QAction::triggered, nullptr, nullptr);
-        connect(paste, &QAction::triggered, this, [this] { pasteFrom(QClipboard::Clipboard); });
-        // Where our own devices read the clipboard (Wayland without data-control), Qt sees no other
-        // program's text and leaves the item off.
-        if (!isReadOnly() && !paste->isEnabled())
-            paste->setEnabled(ClipboardHasText(Session::current(), QClipboard::Clipboard));
-    }
     menu->popup(event->globalPos());
+}
+
+QMenu* Edit::createFieldMenu()
+{
+    // The line edit's own menu, item for item, save that it reads nothing to show itself: Qt's asks
+    // the clipboard for its whole text to enable Paste, and waits for another program as long as
+    // that takes. Paste reads, within its deadline and the typing limit, only when chosen.
+    auto* menu = new QMenu(this);
+    const bool editable = !isReadOnly();
+    const bool selected = hasSelectedText() && echoMode() == QLineEdit::Normal;
+    const auto add = [this, menu](const char* text, QKeySequence::StandardKey key, const char* name,
+                                  bool enabled, auto then) {
+        QAction* action = menu->addAction(ItemText(text, key));
+        action->setObjectName(QLatin1String(name));
+        action->setEnabled(enabled);
+        connect(action, &QAction::triggered, this, then);
+    };
+    if (editable) {
+        add("&Undo", QKeySequence::Undo, "edit-undo", isUndoAvailable(), [this] { undo(); });
+        add("&Redo", QKeySequence::Redo, "edit-redo", isRedoAvailable(), [this] { redo(); });
+        menu->addSeparator();
+        add("Cu&t", QKeySequence::Cut, "edit-cut", selected, [this] { cut(); });
+    }
+    add("&Copy", QKeySequence::Copy, "edit-copy", selected, [this] { copy(); });
+    if (editable) {
+        add("&Paste", QKeySequence::Paste, "edit-paste", true, [this] { pasteFrom(QClipboard::Clipboard); });
+        add("Delete", QKeySequence::Delete, "edit-delete", hasSelectedText(), [this] { del(); });
+    }
+    menu->addSeparator();
+    add("Select All", QKeySequence::SelectAll, "select-all",
+        !text().isEmpty() && selectedText().size() != text().size(), [this] { selectAll(); });
+    return menu;
 }
 
 void Edit::mouseReleaseEvent(QMouseEvent* event)

@@ -2,6 +2,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 
+class QMenu;
+
 namespace orlet {
 
 // A single-line field as the form needs it: the typing limit binds only what the user types,
@@ -39,6 +41,7 @@ protected:
 
 private:
     void pasteFrom(QClipboard::Mode mode);
+    QMenu* createFieldMenu();
 
     int FLimit = 0;
     bool FUpperCase = false;

@@ -562,7 +562,8 @@ void TestClickRecording::clickStartsSoonAfterPlay()
     qInfo("from play() to the click, ms (mixed about .. arrived): %s", qPrintable(shown.join(u' ')));
     // The figures show the goal; the check only catches a click that waits for something (a
     // queued restart, a blocking call), with room for a machine busy with other work.
-    QVERIFY2(worst <= 3 * kCutLatencyMs, qPrintable(QStringLiteral("a click %1 ms after its play()").arg(worst)));
+    QVERIFY2(worst <= 3 * kCutLatencyMs,
+             qPrintable(QStringLiteral("a click %1 ms after its play()").arg(worst)));
 }
 
 void TestClickRecording::playsInOneEventGiveOneClick() { QCOMPARE(FPhases[OneEvent].size(), 1); }

@@ -92,13 +92,15 @@ class HostileClipboardTest(E2ETest):
             ('Shift+Insert, text never delivered', lambda x: x.silent_owner(), ['shift+Insert'], '5'),
             ('middle click, nothing answered', lambda x: x.hostile_owner('mute', 'PRIMARY'), ['middle'],
              '5'),
+            # The menu itself must come up at once: it reads nothing before Paste is chosen.
+            ('the menu\'s Paste, nothing answered', lambda x: x.hostile_owner('mute'), ['menu', 'p'], '5'),
             ('Ctrl+V, 100 MB of digits', lambda x: x.set_clipboard(b'1' * (100 * MIB)), ['ctrl+v'],
              str(0x11111111)),
         ]
         for name, make, keys, want in cases:
             with self.subTest(name):
                 self.x.set_clipboard(b'5')
-                app = self.start(name=name.replace(' ', '-').replace(',', ''))
+                app = self.start(name=name.replace(' ', '-').replace(',', '').replace('\'', ''))
                 app.wait_main()
                 before = app.vm_hwm_kib()
                 app.click('edtHex')
@@ -108,6 +110,9 @@ class HostileClipboardTest(E2ETest):
                 for key in keys:
                     if key == 'middle':
                         app.click('edtHex', button=2)
+                    elif key == 'menu':
+                        app.click('edtHex', button=3)
+                        time.sleep(0.2)   # the menu is drawn
                     else:
                         self.x.key(key)
                 self.x.key('Return')
