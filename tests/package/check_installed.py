@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """The package as a user gets it: installs the .deb with apt-get, checks that dpkg lists what the
 package must hold, that the program on PATH is the installed one and finds the installed keeper and
-click module when run on a private Xvfb, then purges the package again.
+click module when run on a private Xvfb, and keeps its value after Exit on a private headless sway
+too, then purges the package again.
 
     tests/package/check_installed.py build-package/orlet_<version>_<arch>.deb     (as root)
 
 Debian's /usr/bin/python3 on purpose: python3-xlib is a Debian package."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -97,6 +100,54 @@ def check_running():
         session.close()
 
 
+def runs(pid, path):
+    try:
+        return os.readlink('/proc/%d/exe' % pid) == path
+    except OSError:   # gone, or not ours to look at
+        return False
+
+
+def check_wayland():
+    """The same on a Wayland desktop (a private headless sway), where no X server helps: Qt's
+    Wayland platform from the Depends, and the installed keeper holding the value through
+    data-control once the program has gone."""
+    if not os.access('/usr/bin/sway', os.X_OK):
+        print('no sway here: the Wayland check is left out')
+        return
+    import test_sway
+    sway = test_sway.Sway()
+    sway.program = PROGRAM   # the installed one, which every user may run
+    proc = None
+    try:
+        sway.copy('41')
+        proc = subprocess.Popen(sway.as_user + [PROGRAM], env=sway.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        node = test_sway.wait_for(
+            lambda: (lambda n: n if n and n['rect']['width'] > 0 and n.get('visible') else None)(
+                sway.node_of(proc.pid)), 20, step=0.05)
+        if not node:
+            raise AssertionError('no window on sway (exit code %r)' % proc.poll())
+        time.sleep(1)   # the focus, and with it the start value, reaches the window
+        for control in ('btnNot', 'btnExit'):                       # 41 -> -42, then Exit
+            x, y = e2e.centre(control)
+            sway.click(node['rect']['x'] + x, node['rect']['y'] + y)
+        code = proc.wait(10)
+        if code != 0:
+            raise AssertionError('exit code %r on sway' % code)
+        text = sway.paste()
+        keepers = [pid for pid in map(int, filter(str.isdigit, os.listdir('/proc'))) if runs(pid, KEEPER)]
+        if text != '-42' or not keepers:
+            raise AssertionError('after Exit on sway the clipboard holds %r, keepers %r' % (text, keepers))
+        print('on sway, after Exit: clipboard "-42" held by %s (pid %d)' % (KEEPER, keepers[0]))
+        for pid in keepers:
+            os.kill(pid, signal.SIGKILL)
+    finally:
+        if proc and proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        sway.stop()
+
+
 def main():
     if len(sys.argv) != 2 or not sys.argv[1].endswith('.deb') or not os.path.isfile(sys.argv[1]):
         sys.exit('usage: %s PACKAGE.deb (one existing file; got %r)' % (sys.argv[0], sys.argv[1:]))
@@ -107,6 +158,7 @@ def main():
     try:
         check_files()
         check_running()
+        check_wayland()
     finally:
         apt_get('purge', 'orlet')
     if installed() or os.path.exists(PROGRAM):
