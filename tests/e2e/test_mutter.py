@@ -7,14 +7,15 @@ raw frame; the pointer is placed in that cast's coordinates. A plain window that
 presses (ORLET_PRESS_RECORDER) lies behind the program for the test of presses outside its shape.
 
 Other programs own the clipboard through focus_owner (ORLET_FOCUS_OWNER), which takes the focus for
-a moment to set it; the program's own requests, logged by libwayland (WAYLAND_DEBUG), tell when it
-opens its error box and when it copies.
+a moment to set it; the program's own log from libwayland (WAYLAND_DEBUG) tells when it opens its
+error box, when it copies, and when it has the keyboard focus again, which keys wait for.
 
 Skips (exit 77) when mutter, dbus-daemon, wl-paste or python3-dbus is missing; the screenshot test
 alone skips without PipeWire and GStreamer's tools, the owners' tests without focus_owner.
 """
 import json
 import os
+import re
 import select
 import shutil
 import subprocess
@@ -201,15 +202,23 @@ class Mutter:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+# Lines of libwayland's log; it names an object interface@id before 1.22 and interface#id since.
+OPENED = re.compile(rb' -> xdg_surface[@#]\d+\.get_toplevel\(')
+CLOSED = re.compile(rb' -> xdg_toplevel[@#]\d+\.destroy\(\)')
+COPIED = re.compile(rb' -> wl_data_device[@#]\d+\.set_selection\(')
+FOCUS = re.compile(rb'\] (?:\{[^}]*\} )?wl_keyboard[@#]\d+\.(enter|leave)\(')
+
+
 class Program:
-    """The program, started with libwayland's log of its requests on stderr: the windows it opens (a
-    second one is the error box), closes, and each time it sets the clipboard (Copy), timed as they
-    come."""
+    """The program, started with libwayland's log on stderr: the windows it opens (a second one is
+    the error box), closes, each time it sets the clipboard (Copy), and the keyboard focus it gets
+    and loses, timed as they come."""
 
     def __init__(self):
         env = dict(MUTTER.env, WAYLAND_DEBUG='client')
         self.proc = subprocess.Popen([PROGRAM], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.opened, self.closed, self.copies = [], [], []
+        self.focus = []     # (time, entered)
         self.reader = threading.Thread(target=self._read, daemon=True)
         self.reader.start()
 
@@ -217,14 +226,27 @@ class Program:
         # Read to the end, so that the log never fills the pipe and holds the program.
         for line in self.proc.stderr:
             now = time.monotonic()
-            if b' -> ' not in line:
-                continue
-            if b'.get_toplevel(' in line:
+            if OPENED.search(line):
                 self.opened.append(now)
-            elif b'xdg_toplevel@' in line and b'.destroy()' in line:
+            elif CLOSED.search(line):
                 self.closed.append(now)
-            elif b'wl_data_device@' in line and b'.set_selection(' in line:
+            elif COPIED.search(line):
                 self.copies.append(now)
+            else:
+                focus = FOCUS.search(line)
+                if focus:
+                    self.focus.append((now, focus.group(1) == b'enter'))
+
+    def focused_since(self, start, timeout=3):
+        """Waits until one of the program's windows got the keyboard at or after start and still has
+        it: keys sent then reach it. False if that did not come within timeout seconds."""
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            focus = list(self.focus)
+            if focus and focus[-1][1] and focus[-1][0] >= start:
+                return True
+            time.sleep(0.01)
+        return False
 
     def boxes(self):
         return len(self.opened) - 1 - len(self.closed)
@@ -312,18 +334,26 @@ class MutterTest(unittest.TestCase):
 
     def owner(self, *how):
         """A clipboard owner (focus_owner) that answers as told; once it has set the selection and its
-        window has gone, the focus is back on the program's window."""
+        window has gone, the focus is back on the running program's window."""
+        launched = time.monotonic()
         owner = subprocess.Popen([FOCUS_OWNER] + list(how), env=MUTTER.env, stdout=subprocess.PIPE,
                                  stderr=MUTTER.log)
         self.owners.append(owner)
-        # mutter asks for the text at once, for a copy of its own: "request" may come first.
-        line, end = b'', time.monotonic() + 10
-        while line not in (b'ready', None):
+        # mutter asks for the text at once, for a copy of its own: "request" may come first, in the
+        # same read as "ready". The pipe is read unbuffered, or select would miss what a buffered
+        # reader already holds.
+        lines, pending, end = [], b'', time.monotonic() + 10
+        while b'ready' not in lines:
             ready, _, _ = select.select([owner.stdout], [], [], max(end - time.monotonic(), 0))
-            line = owner.stdout.readline().strip() if ready else None
-            line = None if line == b'' else line
-        self.assertEqual(line, b'ready', 'the owner set no selection')
-        time.sleep(0.7)
+            chunk = os.read(owner.stdout.fileno(), 4096) if ready else b''
+            if not chunk:
+                break
+            *done, pending = (pending + chunk).split(b'\n')
+            lines += [line.strip() for line in done]
+        self.assertIn(b'ready', lines, 'the owner set no selection')
+        running = [program for program in self.programs if program.proc.poll() is None]
+        if running:
+            self.assertTrue(running[-1].focused_since(launched), 'the focus did not come back')
         return owner
 
     def started(self, text):
@@ -355,8 +385,10 @@ class MutterTest(unittest.TestCase):
         time.sleep(0.15)
         MUTTER.key(SPACE)   # Copy
         time.sleep(0.3)
+        pasting = time.monotonic()
         copied = MUTTER.paste()
-        time.sleep(0.5)     # the focus back from wl-paste's window
+        # wl-paste takes the focus with a window of its own for a moment.
+        self.assertTrue(program.focused_since(pasting), 'the focus did not come back from wl-paste')
         MUTTER.key(TAB)
         time.sleep(0.15)
         MUTTER.key(SPACE)   # Exit
@@ -388,10 +420,11 @@ class MutterTest(unittest.TestCase):
                 self.assertIsNotNone(boxed, 'no error box within %.1f s' % (3 * GOAL))
                 print('%s: Paste to error box %.0f ms' % (name, (boxed - pressed) * 1000), file=sys.stderr)
                 self.assertLess(boxed - pressed, GOAL)
-                time.sleep(0.3)
+                self.assertTrue(program.focused_since(boxed), 'the box never got the focus')
                 MUTTER.key(SPACE)   # the box's OK
-                self.assertIsNotNone(first_after(program.closed, boxed, 3), 'the box stays')
-                time.sleep(0.3)
+                closed = first_after(program.closed, boxed, 3)
+                self.assertIsNotNone(closed, 'the box stays')
+                self.assertTrue(program.focused_since(closed), 'the focus did not come back from the box')
                 # The failed read changed nothing, and the window still answers.
                 self.assertEqual(self.copy_and_exit(program), '7')
 
