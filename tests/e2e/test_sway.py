@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -122,44 +123,103 @@ class VirtualPointer:
         self.sock.close()
 
 
+def peak_kib(pid):
+    """The process's peak resident memory (VmHWM), in KiB."""
+    with open('/proc/%d/status' % pid) as f:
+        return next(int(line.split()[1]) for line in f if line.startswith('VmHWM:'))
+
+
 def wire_string(text):
     data = text.encode() + b'\0'
     return struct.pack('=I', len(data)) + data + b'\0' * (-len(data) % 4)
 
 
-class StalledOwner:
-    """A clipboard owner that offers text and never writes it: through data-control it sets a
-    selection of one text type, then reads nothing more, so every request for the text keeps its
-    pipe open (held in the unread message) until the owner goes."""
+class DataControlOwner:
+    """Another program's clipboard text through data-control: it sets a selection of one text type
+    and answers each request for it as told:
+      'never'  keeps the request's pipe open and writes nothing;
+      'drip'   writes one digit every 0.9 s for as long as the reader reads;
+      'huge'   writes 255 and then 100 MB of NULs (the text ends at the first), as fast as read.
+    Events are read on a thread of its own, the pipes written on one thread each."""
     MANAGER = 'zwlr_data_control_manager_v1'
+    HUGE = 100 * 1024 * 1024
 
-    def __init__(self, path):
+    def __init__(self, path, answer='never'):
+        self.answer = answer
+        self.held = []        # the pipes of 'never', open until the owner goes
+        self.closed = threading.Event()
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.settimeout(5)
         self.sock.connect(path)
-        pointer = VirtualPointer.__new__(VirtualPointer)   # its wire helpers, on our socket
-        pointer.sock = self.sock
-        pointer.send(1, 1, struct.pack('=I', 2))   # wl_display.get_registry -> 2
-        pointer.send(1, 0, struct.pack('=I', 3))   # wl_display.sync -> 3
+        wire = VirtualPointer.__new__(VirtualPointer)   # its wire helpers, on our socket
+        wire.sock = self.sock
+        wire.send(1, 1, struct.pack('=I', 2))   # wl_display.get_registry -> 2
+        wire.send(1, 0, struct.pack('=I', 3))   # wl_display.sync -> 3
         names = {}
-        for obj, opcode, body in pointer.events(until=3):
+        for obj, opcode, body in wire.events(until=3):
             if obj == 2 and opcode == 0:
                 name, length = struct.unpack_from('=II', body)
                 names.setdefault(body[8:8 + length - 1].decode(), name)
         if self.MANAGER not in names or 'wl_seat' not in names:
             raise RuntimeError('the compositor offers no seat or no ' + self.MANAGER)
         for interface, new_id in (('wl_seat', 4), (self.MANAGER, 5)):
-            pointer.send(2, 0, struct.pack('=I', names[interface]) + wire_string(interface)
-                         + struct.pack('=II', 1, new_id))
-        pointer.send(5, 0, struct.pack('=I', 6))                        # create_data_source -> 6
-        pointer.send(6, 0, wire_string('text/plain;charset=utf-8'))      # source.offer
-        pointer.send(5, 1, struct.pack('=II', 7, 4))                     # get_data_device -> 7
-        pointer.send(7, 0, struct.pack('=I', 6))                         # set_selection(6)
-        pointer.send(1, 0, struct.pack('=I', 8))
-        list(pointer.events(until=8))
+            wire.send(2, 0, struct.pack('=I', names[interface]) + wire_string(interface)
+                      + struct.pack('=II', 1, new_id))
+        wire.send(5, 0, struct.pack('=I', 6))                        # create_data_source -> 6
+        wire.send(6, 0, wire_string('text/plain;charset=utf-8'))      # source.offer
+        wire.send(5, 1, struct.pack('=II', 7, 4))                     # get_data_device -> 7
+        wire.send(7, 0, struct.pack('=I', 6))                         # set_selection(6)
+        wire.send(1, 0, struct.pack('=I', 8))
+        list(wire.events(until=8))
+        self.sock.settimeout(None)
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        buffer, fds = b'', []
+        while not self.closed.is_set():
+            try:
+                chunk, got, _, _ = socket.recv_fds(self.sock, 65536, 8)
+            except OSError:
+                return
+            if not chunk:
+                return
+            buffer += chunk
+            fds += got
+            while len(buffer) >= 8:
+                obj, word = struct.unpack_from('=II', buffer)
+                size = word >> 16
+                if len(buffer) < size:
+                    break
+                if obj == 6 and word & 0xFFFF == 0 and fds:   # source.send(mime_type, fd)
+                    self._answer(fds.pop(0))
+                buffer = buffer[size:]
+
+    def _answer(self, fd):
+        if self.answer == 'never':
+            self.held.append(fd)
+            return
+        threading.Thread(target=self._write, args=(fd,), daemon=True).start()
+
+    def _write(self, fd):
+        try:
+            if self.answer == 'drip':
+                while not self.closed.wait(0.9):
+                    os.write(fd, b'1')
+            else:
+                os.write(fd, b'255')
+                block = bytes(1024 * 1024)
+                for _ in range(self.HUGE // len(block)):
+                    os.write(fd, block)
+        except OSError:
+            pass   # the reader has had enough
+        finally:
+            os.close(fd)
 
     def close(self):
+        self.closed.set()
         self.sock.close()
+        for fd in self.held:
+            os.close(fd)
 
 
 class Sway:
@@ -452,21 +512,51 @@ class SwayTest(unittest.TestCase):
                 self.click(node, 'btnCopy')
                 self.assertEqual(wait_for(lambda: SWAY.paste() == value, 3), True)
 
-    def test_an_owner_that_never_writes_fails_the_paste_within_the_deadline(self):
+    def test_owners_that_do_not_finish_fail_the_paste_within_a_second(self):
+        # (how the owner answers): the box within 3x the read's 0.5 s (Qt's own read had put up none
+        # by then, and waited for good on the dripping one); the value stays, and Exit still works.
+        for answer in ('never', 'drip'):
+            with self.subTest(answer=answer):
+                SWAY.copy('5')
+                node = self.start()
+                time.sleep(1)
+                owner = DataControlOwner(os.path.join(SWAY.runtime, SWAY.env['WAYLAND_DISPLAY']), answer)
+                try:
+                    self.click(node, 'btnPaste')
+                    clicked = time.monotonic()
+                    boxed = wait_for(lambda: len(SWAY.windows_of(self.program.pid)) > 1, 1.5, step=0.05)
+                    took = time.monotonic() - clicked
+                    print('%s: the error box came after %.3f s' % (answer, took), file=sys.stderr)
+                    self.assertTrue(boxed, 'no error box within 1.5 s')
+                finally:
+                    owner.close()
+                boxes = [n for n in SWAY.windows_of(self.program.pid)
+                         if (n['rect']['width'], n['rect']['height']) != (WIDTH, HEIGHT)]
+                SWAY.msg('[con_id=%d]' % boxes[0]['id'], 'kill')   # closed as its title bar's x would
+                self.assertTrue(wait_for(lambda: len(SWAY.windows_of(self.program.pid)) == 1, 3),
+                                'the box stays')
+                self.click(node, 'btnCopy')
+                self.assertEqual(wait_for(lambda: SWAY.paste() == '5', 3), True, 'the value was lost')
+                self.exit_by_button(node)
+
+    def test_a_100_mb_text_costs_little_memory(self):
         SWAY.copy('5')
         node = self.start()
         time.sleep(1)
-        owner = StalledOwner(os.path.join(SWAY.runtime, SWAY.env['WAYLAND_DISPLAY']))
+        before = peak_kib(self.program.pid)
+        owner = DataControlOwner(os.path.join(SWAY.runtime, SWAY.env['WAYLAND_DISPLAY']), 'huge')
         try:
-            self.click(node, 'btnPaste')
             clicked = time.monotonic()
-            # Within 3x the read's 0.5 s; Qt's own read had put up no box by then.
-            boxed = wait_for(lambda: len(SWAY.windows_of(self.program.pid)) > 1, 1.5, step=0.05)
+            self.click(node, 'btnPaste')
+            self.click(node, 'btnCopy')
+            self.assertEqual(wait_for(lambda: SWAY.paste() == '255', 3), True, 'Paste, then Copy, gave no 255')
             took = time.monotonic() - clicked
-            print('the error box came after %.3f s' % took, file=sys.stderr)
-            self.assertTrue(boxed, 'no error box within 1.5 s')
         finally:
             owner.close()
+        grew = peak_kib(self.program.pid) - before
+        print('100 MB: Paste and Copy within %.3f s, peak memory +%d KiB' % (took, grew), file=sys.stderr)
+        self.assertLess(grew, 64 * 1024)
+        self.assertEqual(len(SWAY.windows_of(self.program.pid)), 1, 'an error box came up')
 
 
 # ---- At output scale 2 the window is drawn from the skin drawn for 2x, in the same place and shape.
