@@ -90,6 +90,7 @@ class WaylandTest(unittest.TestCase):
             with self.subTest(text=text):
                 KWIN.copy(text)
                 window = self.start()
+                KWIN.clear()   # what is read next is what Copy put there
                 window.click('btnCopy')
                 time.sleep(0.2)
                 self.assertEqual(KWIN.paste(), expected)
@@ -106,6 +107,7 @@ class WaylandTest(unittest.TestCase):
                 time.sleep(0.2)
                 window.click('btnPaste')
                 time.sleep(0.1)
+                KWIN.clear()
                 window.click('btnCopy')
                 time.sleep(0.2)
                 self.assertEqual(KWIN.paste(), expected)
