@@ -35,6 +35,7 @@ except ImportError:
 SCREEN_W, SCREEN_H = 1280, 800
 BTN_LEFT = 0x110
 SOCKET = 'orlet-kwin'
+X_SOCKETS = '/tmp/.X11-unix'
 TOOLS = ('/usr/bin/kwin_wayland', '/usr/bin/dbus-daemon', '/usr/bin/wl-copy', '/usr/bin/wl-paste',
          '/usr/bin/timeout')
 
@@ -198,6 +199,10 @@ class KWin:
                 '--socket', SOCKET, '--no-lockscreen', '--no-global-shortcuts', '--no-kactivities']
         display_file = os.path.join(self.dir, 'display')
         if xwayland:
+            # kwin 6 leaves the folder of X sockets to the system, which a fresh /tmp lacks.
+            if not os.path.isdir(X_SOCKETS):
+                os.makedirs(X_SOCKETS, exist_ok=True)
+                os.chmod(X_SOCKETS, 0o1777)
             # Each program is one argument, split by kwin as a shell would.
             script = 'echo "$DISPLAY" > %s' % shlex.quote(display_file)
             argv += ['--xwayland', '--', '/bin/sh -c %s' % shlex.quote(script)]

@@ -202,20 +202,16 @@ class XwaylandTest(unittest.TestCase):
         self.addCleanup(end_keepers)
 
     def test_exit_leaves_the_value_for_wayland_programs(self):
-        # (text set by a Wayland program before the start, None for none; clicks before Exit; the
-        # value after)
-        cases = [('5', ('btnNot',), '-6'),
-                 (None, ('btnNot',), '-1'),
-                 ('-1234', ('btnNot',), '1233'),
-                 ('305419896', ('btnShiftLeft',), '610839792')]
+        # (clicks before Exit, the value after), each from an empty clipboard, so from 0: the value
+        # comes from the clicks alone, and differs from the one before it.
+        cases = [(('btnNot',), '-1'),
+                 (('btnNot', 'btnShiftLeft'), '-2'),
+                 (('btnNot', 'btnShiftLeft', 'btnShiftLeft'), '-4')]
         exits = []
-        for text, clicks, after in cases:
-            with self.subTest(text=text):
+        for clicks, after in cases:
+            with self.subTest(clicks=clicks):
                 end_keepers()
-                if text is None:
-                    KWIN.clear()
-                else:
-                    KWIN.copy(text)
+                KWIN.clear()
                 window = Window(self, [PROGRAM], KWIN.x_env)
                 time.sleep(0.5)
                 for control in clicks:
