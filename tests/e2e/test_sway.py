@@ -5,6 +5,7 @@ sway refuses to run as root, so when the test runs as root sway and every client
 unprivileged user 65534. Skips (exit 77) when sway, swaymsg, grim or wl-clipboard is missing.
 """
 import json
+import math
 import os
 import select
 import shutil
@@ -578,12 +579,14 @@ def read_bmp(path):
 
 class SwayScale2Test(unittest.TestCase):
     SCALE = 2
+    ARTWORK = 'skin@2x.bmp'
 
     def setUp(self):
         self.program = None
         self.output = json.loads(SWAY.msg('-t', 'get_outputs'))[0]['name']
-        # Twice the pixels, so that the logical screen still holds the window.
-        SWAY.msg('output', self.output, 'resolution', '2560x1600', 'scale', str(self.SCALE))
+        # The pixels scaled too, so that the logical screen still holds the window.
+        SWAY.msg('output', self.output, 'resolution', '%dx%d' % (LAYOUT_SIZE[0] * self.SCALE, LAYOUT_SIZE[1] * self.SCALE),
+                 'scale', str(self.SCALE))
         # The headless output draws the cursor into its pictures: park it where no window is.
         SWAY.point_at(1279, 799)
 
@@ -593,12 +596,14 @@ class SwayScale2Test(unittest.TestCase):
             self.program.wait()
         SWAY.msg('output', self.output, 'resolution', '1280x800', 'scale', '1')
 
-    def test_window_is_drawn_from_the_2x_skin_and_clear_outside_the_shape(self):
+    def test_window_is_drawn_from_the_dense_skin_and_clear_outside_the_shape(self):
         resources = os.path.dirname(SKIN)
         base_w, base_h, base = read_bmp(SKIN)
-        dense_w, dense_h, dense = read_bmp(os.path.join(resources, 'skin@2x.bmp'))
-        self.assertEqual((dense_w, dense_h), (base_w * self.SCALE, base_h * self.SCALE))
+        dense_w, dense_h, dense = read_bmp(os.path.join(resources, self.ARTWORK))
+        self.assertEqual((dense_w, dense_h), (math.ceil(base_w * self.SCALE), math.ceil(base_h * self.SCALE)))
         SWAY.clear()
+        # What the screen shows without the window: at 1.5 sway 1.10 draws the background shaded.
+        desktop = SWAY.screenshot('sway_scale%s_desktop.ppm' % self.SCALE)
         self.program = subprocess.Popen(SWAY.as_user + [SWAY.program], env=SWAY.env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
@@ -610,8 +615,8 @@ class SwayScale2Test(unittest.TestCase):
         rect = node['rect']
         self.assertEqual((rect['width'], rect['height']), (WIDTH, HEIGHT))   # logical pixels
         time.sleep(0.5)   # the first frame
-        pixel = SWAY.screenshot('sway_scale2.ppm')
-        left, top = rect['x'] * self.SCALE, rect['y'] * self.SCALE
+        pixel = SWAY.screenshot('sway_scale%s.ppm' % self.SCALE)
+        left, top = round(rect['x'] * self.SCALE), round(rect['y'] * self.SCALE)
 
         # Away from the controls, where the 2x skin differs from the 1x one stretched: every spot
         # on screen is the 2x skin's pixel.
@@ -621,7 +626,7 @@ class SwayScale2Test(unittest.TestCase):
         spots = []
         for y in range(0, dense_h, 5):
             for x in range(0, dense_w, 3):
-                lx, ly = x // self.SCALE, y // self.SCALE
+                lx, ly = int(x // self.SCALE), int(y // self.SCALE)
                 if any(a <= lx < c and b <= ly < d for a, b, c, d in controls):
                     continue
                 if dense(x, y) != base(lx, ly):
@@ -629,15 +634,35 @@ class SwayScale2Test(unittest.TestCase):
         self.assertGreater(len(spots), 500)
         wrong = [(x, y, pixel(left + x, top + y), dense(x, y)) for x, y in spots
                  if pixel(left + x, top + y) != dense(x, y)]
-        self.assertEqual(wrong[:5], [], '%d of %d spots differ' % (len(wrong), len(spots)))
+        # At 1.5 the picture (983 pixels wide) is fitted to 982.5 of the screen's: a few pixels
+        # may come from a neighbour. The 1x skin stretched would miss every spot.
+        allowed = 0 if self.SCALE == int(self.SCALE) else len(spots) // 100
+        print('scale %s: %d of %d spots differ' % (self.SCALE, len(wrong), len(spots)), file=sys.stderr)
+        self.assertLessEqual(len(wrong), allowed, 'first ones: %r' % wrong[:5])
 
         # Outside the shape the desktop shows through, as at 1x.
         key = base(0, base_h - 1)
-        outside = [(x, y) for y in range(0, base_h, 7) for x in range(0, base_w, 7) if base(x, y) == key]
+        dense_key = dense(0, dense_h - 1)
+        outside = [(x, y) for y in range(0, base_h, 7) for x in range(0, base_w, 7)
+                   if base(x, y) == key and dense(int(x * self.SCALE) + 1, int(y * self.SCALE) + 1) == dense_key]
         self.assertGreater(len(outside), 1000)
         shown = [(x, y) for x, y in outside
-                 if pixel(left + x * self.SCALE + 1, top + y * self.SCALE + 1) != BACKGROUND]
+                 if (lambda sx, sy: pixel(sx, sy) != desktop(sx, sy))(left + int(x * self.SCALE) + 1,
+                                                                     top + int(y * self.SCALE) + 1)]
         self.assertEqual(shown[:5], [], '%d of %d key pixels are drawn' % (len(shown), len(outside)))
+
+
+class SwayScale15Test(SwayScale2Test):
+    """At 1.5 from the skin drawn for 1.5: sway 1.10 tells the window its fractional scale, which
+    Qt 6.8 draws at. sway 1.7 has no fractional scale for clients: Qt draws at 2 and sway shrinks
+    the picture, so there the thinnest lines of the glyphs may vanish."""
+    SCALE = 1.5
+    ARTWORK = 'skin@1.5x.bmp'
+
+    def setUp(self):
+        if SWAY.version() < (1, 10):
+            self.skipTest('sway before 1.10 offers no fractional scale')
+        super().setUp()
 
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
