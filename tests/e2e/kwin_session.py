@@ -19,12 +19,13 @@ import queue
 import re
 import shlex
 import shutil
-import socket
 import struct
 import subprocess
 import tempfile
 import threading
 import time
+
+from wayland_wire import WireClient, wait_for, wire_string
 
 try:
     import dbus
@@ -63,16 +64,6 @@ def missing_prerequisites():
     return missing
 
 
-def wait_for(condition, timeout, step=0.02):
-    """Polls condition until it returns something true; None after timeout seconds."""
-    end = time.monotonic() + timeout
-    while True:
-        result = condition()
-        if result or time.monotonic() > end:
-            return result or None
-        time.sleep(step)
-
-
 def read_text(path):
     """The file's text; empty while it does not exist."""
     try:
@@ -82,73 +73,24 @@ def read_text(path):
         return ''
 
 
-def wire_string(text):
-    data = text.encode() + b'\0'
-    return struct.pack('=I', len(data)) + data + b'\0' * (-len(data) % 4)
-
-
-class FakeInput:
+class FakeInput(WireClient):
     """A pointer for the seat through org_kde_kwin_fake_input, on the Wayland wire."""
     NAME = 'org_kde_kwin_fake_input'
 
     def __init__(self, path):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.settimeout(5)
-        self.sock.connect(path)
-        self.send(1, 1, struct.pack('=I', 2))   # wl_display.get_registry -> 2
-        self.send(1, 0, struct.pack('=I', 3))   # wl_display.sync -> 3
-        found = None
-        for obj, opcode, body in self.events(until=3):
-            if obj == 2 and opcode == 0:          # wl_registry.global(name, interface, version)
-                name, length = struct.unpack_from('=II', body)
-                if body[8:8 + length - 1].decode() == self.NAME:
-                    version, = struct.unpack_from('=I', body, 8 + len(wire_string(self.NAME)) - 4)
-                    found = name, version
-        if found is None:
-            raise RuntimeError('kwin offers no ' + self.NAME)
-        if found[1] < 2:
-            raise RuntimeError('%s version %d has no absolute motion' % (self.NAME, found[1]))
-        # bind(name, interface, version, new id 4); then authenticate(application, reason)
-        self.send(2, 0, struct.pack('=I', found[0]) + wire_string(self.NAME)
-                  + struct.pack('=II', min(found[1], 4), 4))
-        self.send(4, 0, wire_string('orlet tests') + wire_string('drives the program under test'))
-        self.next_id = 5
+        super().__init__(path)
+        if self.globals.get(self.NAME, (0, 0))[1] < 2:
+            raise RuntimeError('kwin offers no %s with absolute motion (version 2)' % self.NAME)
+        self.input = self.bind(self.NAME, 4)
+        self.send(self.input, 0, wire_string('orlet tests') + wire_string('drives the program under test'))
         self.sync()
-
-    def send(self, obj, opcode, body):
-        self.sock.sendall(struct.pack('=II', obj, (8 + len(body)) << 16 | opcode) + body)
-
-    def sync(self):
-        """Returns once kwin has handled everything sent before."""
-        callback, self.next_id = self.next_id, self.next_id + 1
-        self.send(1, 0, struct.pack('=I', callback))
-        list(self.events(until=callback))
-
-    def events(self, until):
-        buffer = b''
-        while True:
-            chunk = self.sock.recv(65536)
-            if not chunk:
-                raise RuntimeError('kwin closed the connection')
-            buffer += chunk
-            while len(buffer) >= 8:
-                obj, word = struct.unpack_from('=II', buffer)
-                size = word >> 16
-                if len(buffer) < size:
-                    break
-                if obj == 1 and (word & 0xFFFF) == 0:
-                    raise RuntimeError('protocol error from kwin: %r' % buffer[8:size])
-                yield obj, word & 0xFFFF, buffer[8:size]
-                buffer = buffer[size:]
-                if obj == until:
-                    return
 
     @staticmethod
     def fixed(value):
         return struct.pack('=i', int(round(value * 256)))
 
     def move_to(self, x, y):
-        self.send(4, 9, self.fixed(x) + self.fixed(y))   # pointer_motion_absolute
+        self.send(self.input, 9, self.fixed(x) + self.fixed(y))   # pointer_motion_absolute
         self.sync()
 
     def click(self, x, y):
@@ -156,11 +98,8 @@ class FakeInput:
         # Pressed and released as a hand does it, not within the same millisecond.
         for state in (1, 0):
             time.sleep(0.03)
-            self.send(4, 2, struct.pack('=II', BTN_LEFT, state))   # button
+            self.send(self.input, 2, struct.pack('=II', BTN_LEFT, state))   # button
             self.sync()
-
-    def close(self):
-        self.sock.close()
 
 
 class KWin:
