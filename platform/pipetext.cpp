@@ -5,12 +5,29 @@
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
+#include <wayland-client.h>
 
 namespace orlet {
+
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
 // Best first.
 const char* const TextTypes[] = {"text/plain;charset=utf-8", "UTF8_STRING", "text/plain", "STRING", "TEXT"};
+
+void OnSynced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
+const wl_callback_listener SyncListener {OnSynced};
+
+int PrepareRead(wl_display* display, wl_event_queue* queue)
+{
+    return queue ? wl_display_prepare_read_queue(display, queue) : wl_display_prepare_read(display);
+}
+
+int DispatchPending(wl_display* display, wl_event_queue* queue)
+{
+    return queue ? wl_display_dispatch_queue_pending(display, queue) : wl_display_dispatch_pending(display);
+}
 
 ClipboardText Outcome(ClipboardText::Outcome outcome)
 {
@@ -20,6 +37,51 @@ ClipboardText Outcome(ClipboardText::Outcome outcome)
 }
 
 } // namespace
+
+bool RoundTrip(wl_display* display, wl_display* via, wl_event_queue* queue, Clock::time_point deadline)
+{
+    bool done = false;
+    wl_callback* callback = wl_display_sync(via);
+    wl_callback_add_listener(callback, &SyncListener, &done);
+    bool ok = true;
+    while (ok && !done) {
+        while (PrepareRead(display, queue) != 0) {
+            if (DispatchPending(display, queue) < 0) {
+                wl_callback_destroy(callback);
+                return false;
+            }
+        }
+        if (done) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        // A full socket keeps the rest of our requests until it can take them.
+        short events = POLLIN;
+        if (wl_display_flush(display) < 0) {
+            if (errno != EAGAIN) {
+                wl_display_cancel_read(display);
+                ok = false;
+                break;
+            }
+            events |= POLLOUT;
+        }
+        pollfd fd {wl_display_get_fd(display), events, 0};
+        const int ready = poll(&fd, 1, MsUntil(deadline));
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            ok = ready < 0 && errno == EINTR;
+            continue;
+        }
+        if (fd.revents & POLLIN) {
+            ok = wl_display_read_events(display) >= 0;
+        } else {
+            wl_display_cancel_read(display);
+        }
+        ok = ok && DispatchPending(display, queue) >= 0;
+    }
+    wl_callback_destroy(callback);
+    return ok;
+}
 
 const char* BestTextType(const std::vector<std::string>& offered)
 {

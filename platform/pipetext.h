@@ -6,10 +6,21 @@
 #include <string>
 #include <vector>
 
+struct wl_display;
+struct wl_event_queue;
+
 namespace orlet {
 
-// What both Wayland readers share once an owner has been asked for its text: which of its types to
-// ask for, and the pipe its answer comes through.
+// What both Wayland readers share: the round trip that waits for the compositor within a deadline,
+// which of an owner's types to ask for, and the pipe its answer comes through.
+
+// Sends a sync on `via` (the display, or a wrapper of it that puts what it makes on `queue`) and
+// runs `queue` (nullptr: the display's default queue) until it is answered. Every wait is a poll()
+// that ends at the deadline, and the read follows libwayland's prepare/read protocol, so another
+// thread reading the same socket (a toolkit's) is no obstacle. False at the deadline or when the
+// connection fails.
+bool RoundTrip(wl_display* display, wl_display* via, wl_event_queue* queue,
+               std::chrono::steady_clock::time_point deadline);
 
 // The best text type among those offered, or nullptr when none is text.
 const char* BestTextType(const std::vector<std::string>& offered);

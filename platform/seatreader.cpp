@@ -4,9 +4,7 @@
 #include "platform/wayland/primary-selection-unstable-v1-client-protocol.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -83,13 +81,12 @@ struct SeatReader::State {
         prune(Clipboard);
     }
 
-    bool sync(Clock::time_point deadline);
+    // A round trip on our queue alone: the toolkit's thread may read the socket too; whichever of us
+    // reads, our events land in our queue.
+    bool sync(Clock::time_point deadline) { return RoundTrip(display, wrapper, queue, deadline); }
 };
 
 namespace {
-
-void OnSynced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
-const wl_callback_listener SyncListener {OnSynced};
 
 void OnType(void* data, void* offer, const char* type)
 {
@@ -155,54 +152,6 @@ void SeatReader::State::add(void* proxy, Kind kind)
     else
         zwp_primary_selection_offer_v1_add_listener(static_cast<zwp_primary_selection_offer_v1*>(proxy),
                                                     &PrimaryOfferListener, this);
-}
-
-// A round trip on our queue alone. The toolkit's thread may read the socket too: whichever of us
-// reads, our events land in our queue; libwayland lets each reader go once all that prepared
-// have read or cancelled.
-bool SeatReader::State::sync(Clock::time_point deadline)
-{
-    bool done = false;
-    wl_callback* callback = wl_display_sync(wrapper);
-    wl_callback_add_listener(callback, &SyncListener, &done);
-    bool ok = true;
-    while (ok && !done) {
-        while (wl_display_prepare_read_queue(display, queue) != 0) {
-            if (wl_display_dispatch_queue_pending(display, queue) < 0) {
-                wl_callback_destroy(callback);
-                return false;
-            }
-        }
-        if (done) {
-            wl_display_cancel_read(display);
-            break;
-        }
-        // A full socket keeps the rest of our requests until it can take them.
-        short events = POLLIN;
-        if (wl_display_flush(display) < 0) {
-            if (errno != EAGAIN) {
-                wl_display_cancel_read(display);
-                ok = false;
-                break;
-            }
-            events |= POLLOUT;
-        }
-        pollfd fd {wl_display_get_fd(display), events, 0};
-        const int ready = poll(&fd, 1, MsUntil(deadline));
-        if (ready <= 0) {
-            wl_display_cancel_read(display);
-            ok = ready < 0 && errno == EINTR;
-            continue;
-        }
-        if (fd.revents & POLLIN) {
-            ok = wl_display_read_events(display) >= 0;
-        } else {
-            wl_display_cancel_read(display);
-        }
-        ok = ok && wl_display_dispatch_queue_pending(display, queue) >= 0;
-    }
-    wl_callback_destroy(callback);
-    return ok;
 }
 
 SeatReader::SeatReader(wl_display* display)

@@ -5,9 +5,7 @@
 #include "platform/wayland/ext-data-control-v1-client-protocol.h"
 #include "platform/wayland/wlr-data-control-unstable-v1-client-protocol.h"
 
-#include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,11 +43,9 @@ struct Reader : DataControlGlobals {
             wl_display_disconnect(display);
     }
 
-    int msLeft() const { return MsUntil(deadline); }
-
     // Dispatches the compositor's events until a sync sent now is answered; false at the deadline
     // or when the connection fails.
-    bool sync();
+    bool sync() { return RoundTrip(display, display, nullptr, deadline); }
 
     Offer* find(void* proxy)
     {
@@ -60,10 +56,6 @@ struct Reader : DataControlGlobals {
         return nullptr;
     }
 };
-
-void onSynced(void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }
-
-const wl_callback_listener SyncListener {onSynced};
 
 void onType(void* data, void* offer, const char* type)
 {
@@ -111,37 +103,6 @@ const zwlr_data_control_device_v1_listener WlrDeviceListener {
         onSelection(data, offer, true);
     },
 };
-
-bool Reader::sync()
-{
-    bool done = false;
-    wl_callback* callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &SyncListener, &done);
-    bool ok = true;
-    while (ok && !done) {
-        while (wl_display_prepare_read(display) != 0) {
-            if (wl_display_dispatch_pending(display) < 0) {
-                wl_callback_destroy(callback);
-                return false;
-            }
-        }
-        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(display);
-            ok = false;
-            break;
-        }
-        pollfd fd {wl_display_get_fd(display), POLLIN, 0};
-        const int ready = poll(&fd, 1, msLeft());
-        if (ready <= 0) {
-            wl_display_cancel_read(display);
-            ok = ready < 0 && errno == EINTR;
-            continue;
-        }
-        ok = wl_display_read_events(display) >= 0 && wl_display_dispatch_pending(display) >= 0;
-    }
-    wl_callback_destroy(callback);
-    return ok;
-}
 
 WaylandRead read(Reader& reader, std::size_t prefixBytes)
 {
