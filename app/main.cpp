@@ -3,6 +3,9 @@
 #include "shell/errorbox.h"
 #include "ui/frmorlet.h"
 
+#include "platform/session.h"
+#include "platform/teardownbound.h"
+
 #include <QMessageBox>
 
 #include <exception>
@@ -28,5 +31,7 @@ int main(int argc, char** argv)
         orlet::ShowException(QString::fromUtf8(error.what()));
     }
     app.exec();
+    // The value is handed over by now: a desktop connection that will not close cannot keep us.
+    orlet::BoundTeardown(orlet::Session::current());
     return 0;
 }

@@ -27,6 +27,7 @@ LAYOUT_SIZE = (1280, 800)   # the output, in logical pixels; at scale 2 it has t
 TOOLS = ('/usr/bin/sway', '/usr/bin/swaymsg', '/usr/bin/grim', '/usr/bin/wl-copy', '/usr/bin/wl-paste',
          '/usr/bin/setpriv', '/usr/bin/timeout')
 NOBODY = 65534
+STUCK_DISCONNECT = os.environ.get('ORLET_STUCK_DISCONNECT', '')
 
 
 def missing_prerequisites():
@@ -322,9 +323,9 @@ class SwayTest(unittest.TestCase):
             self.program.kill()
             self.program.wait()
 
-    def start(self):
+    def start(self, env=None):
         """Starts the program; returns its window's node once sway has mapped it."""
-        self.program = subprocess.Popen(SWAY.as_user + [SWAY.program], env=SWAY.env,
+        self.program = subprocess.Popen(SWAY.as_user + [SWAY.program], env=dict(SWAY.env, **(env or {})),
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # setpriv execs the program, so the pid is the program's.
         node = wait_for(lambda: self._mapped(), 15, step=0.05)
@@ -377,6 +378,28 @@ class SwayTest(unittest.TestCase):
                 self.assertEqual(SWAY.paste(), after)
         # Exit ends as soon as the keeper owns the clipboard.
         self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
+
+    @unittest.skipUnless(STUCK_DISCONNECT, 'no stand-in connection (ORLET_STUCK_DISCONNECT)')
+    def test_exit_ends_the_program_when_its_connection_will_not_close(self):
+        # Qt's connection to the compositor can be left waiting for good as it closes. The value
+        # is handed over before that, and the program ends within its bound all the same.
+        preload = STUCK_DISCONNECT
+        if SWAY.as_user:   # the unprivileged user may not reach the build folder
+            preload = os.path.join(SWAY.dir, os.path.basename(STUCK_DISCONNECT))
+            shutil.copy(STUCK_DISCONNECT, preload)
+            os.chmod(preload, 0o644)
+        SWAY.copy('305419896')
+        node = self.start(env={'LD_PRELOAD': preload})
+        time.sleep(1)
+        self.click(node, 'btnNot')
+        self.click(node, 'btnExit')
+        clicked = time.monotonic()
+        try:
+            self.assertEqual(self.program.wait(3 * EXIT_BOUND), 0)
+        except subprocess.TimeoutExpired:
+            self.fail('the program was still there %.1f s after Exit' % (3 * EXIT_BOUND))
+        print('Exit took %.3f s' % (time.monotonic() - clicked), file=sys.stderr)
+        self.assertEqual(SWAY.paste(), '-305419897')
 
     def test_a_text_copied_after_the_start_is_not_taken(self):
         SWAY.clear()
@@ -463,8 +486,7 @@ class SwayTest(unittest.TestCase):
                                 'the box stays')
                 self.click(node, 'btnCopy')
                 self.assertEqual(wait_for(lambda: SWAY.paste() == '5', 3), True, 'the value was lost')
-                # Exit still ends the program; how soon is held elsewhere. (Once, in a full run, it
-                # took over 1 s here: not yet explained.)
+                # Exit still ends the program; how soon is held elsewhere.
                 self.click(node, 'btnExit')
                 clicked = time.monotonic()
                 self.assertEqual(self.program.wait(3 * EXIT_BOUND), 0)
