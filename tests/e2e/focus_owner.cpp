@@ -1,7 +1,8 @@
 // A clipboard owner for compositors without data-control: it maps a window to get the keyboard
 // focus, sets the selection with the focus's serial, unmaps the window (so that the focus goes back)
 // and then answers every request for the text in one way, named on the command line:
-//   text STRING   writes STRING and closes (an empty STRING is an empty text)
+//   text STRING [N]  writes STRING and closes (an empty STRING is an empty text); with N, the
+//                    text types come amid N type names that are not text, which get nothing
 //   huge COUNT    writes "255" and COUNT NUL bytes after it, and closes, or stops at the reader's end
 //   never         keeps the pipe open and writes nothing
 //   drip          writes one digit every 0.9 s, for as long as the pipe is open
@@ -28,11 +29,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto DripEvery = std::chrono::milliseconds {900};
+constexpr std::string_view OtherType = "application/x-t";
 
 struct Owner {
     std::string mode;
     std::string text;
     std::size_t padding = 0;
+    unsigned long otherTypes = 0;
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* shell = nullptr;
@@ -88,7 +91,12 @@ void Send(Owner& owner, int fd)
 
 const wl_data_source_listener SourceListener {
     [](void*, wl_data_source*, const char*) {},
-    [](void* data, wl_data_source*, const char*, int32_t fd) {
+    [](void* data, wl_data_source*, const char* type, int32_t fd) {
+        // Only the text types carry the text; a reader that asks for another gets nothing.
+        if (std::string_view(type).starts_with(OtherType)) {
+            close(fd);
+            return;
+        }
         static bool first = true;
         if (first) {
             first = false;
@@ -187,12 +195,13 @@ int main(int argc, char** argv)
     std::signal(SIGPIPE, SIG_IGN);
     Owner owner;
     owner.mode = argc > 1 ? argv[1] : "";
-    if (owner.mode == "text" && argc > 2)
+    if (owner.mode == "text" && argc > 2) {
         owner.text = argv[2];
-    else if (owner.mode == "huge" && argc > 2)
+        owner.otherTypes = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 0;
+    } else if (owner.mode == "huge" && argc > 2)
         owner.padding = std::strtoull(argv[2], nullptr, 10);
     else if (owner.mode != "never" && owner.mode != "drip")
-        Fail("usage: focus_owner text STRING | huge COUNT | never | drip");
+        Fail("usage: focus_owner text STRING [N] | huge COUNT | never | drip");
 
     wl_display* display = wl_display_connect(nullptr);
     if (!display)
@@ -227,8 +236,15 @@ int main(int argc, char** argv)
     wl_data_device* device = wl_data_device_manager_get_data_device(owner.manager, owner.seat);
     wl_data_source* source = wl_data_device_manager_create_data_source(owner.manager);
     wl_data_source_add_listener(source, &SourceListener, &owner);
+    // The other types on both sides of the text ones, whichever order the compositor passes on.
+    const auto offerOthers = [&](unsigned long from, unsigned long to) {
+        for (unsigned long i = from; i < to; ++i)
+            wl_data_source_offer(source, (std::string(OtherType) + std::to_string(100000 + i)).c_str());
+    };
+    offerOthers(0, owner.otherTypes / 2);
     for (const char* type : {"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING", "TEXT"})
         wl_data_source_offer(source, type);
+    offerOthers(owner.otherTypes / 2, owner.otherTypes);
     wl_data_device_set_selection(device, source, owner.serial);
     wl_display_roundtrip(display);
     // The window goes, and the focus back to where it was.

@@ -446,6 +446,18 @@ class MutterTest(unittest.TestCase):
         self.assertEqual(MUTTER.paste(), '255')
         self.assertEqual(program.boxes(), 0)
 
+    def test_hostile_an_owner_offering_5000_types_is_read(self):
+        # Only the text types are asked for; every offered type still reaches the program's
+        # connection, twice (Qt's data device and ours), and must cost it neither the connection
+        # nor the read.
+        program = self.started('7')
+        self.owner('text', '-77', '5000')
+        MUTTER.key(SPACE)   # Paste
+        time.sleep(1)
+        self.assertIsNone(program.proc.poll(), 'the program ended')
+        self.assertEqual(program.boxes(), 0, 'an error box on Paste')
+        self.assertEqual(self.copy_and_exit(program), '-77')
+
     def window_origin(self, before, after):
         """Where the program's window lies, which mutter chooses: the screen changed exactly over the
         skin's shape, so the two bounding boxes place the window."""

@@ -74,16 +74,21 @@ def peak_kib(pid):
         return next(int(line.split()[1]) for line in f if line.startswith('VmHWM:'))
 
 
+TEXT_TYPE = 'text/plain;charset=utf-8'
+
+
 class DataControlOwner:
     """Another program's clipboard text through data-control: it sets a selection of one text type
     and answers each request for it as told:
       'never'  keeps the request's pipe open and writes nothing;
       'drip'   writes one digit every 0.9 s for as long as the reader reads;
-      'huge'   writes 255 and then 100 MB of NULs (the text ends at the first), as fast as read.
+      'huge'   writes 255 and then 100 MB of NULs (the text ends at the first), as fast as read;
+      'text'   writes -77 and closes.
+    With other_types, that many type names that are not text come before the text type.
     Events are read on a thread of its own, the pipes written on one thread each."""
     HUGE = 100 * 1024 * 1024
 
-    def __init__(self, path, answer='never'):
+    def __init__(self, path, answer='never', other_types=0):
         self.answer = answer
         self.held = []        # the pipes of 'never', open until the owner goes
         self.closed = threading.Event()
@@ -93,7 +98,9 @@ class DataControlOwner:
         manager = wire.bind('zwlr_data_control_manager_v1', 1)
         source = self.source = wire.new_id()
         wire.send(manager, 0, struct.pack('=I', source))                    # create_data_source
-        wire.send(source, 0, wire_string('text/plain;charset=utf-8'))       # source.offer
+        for i in range(other_types):
+            wire.send(source, 0, wire_string('application/x-t%d' % (100000 + i)))
+        wire.send(source, 0, wire_string(TEXT_TYPE))                        # source.offer
         device = wire.new_id()
         wire.send(manager, 1, struct.pack('=II', device, seat))             # get_data_device
         wire.send(device, 0, struct.pack('=I', source))                     # set_selection
@@ -118,10 +125,17 @@ class DataControlOwner:
                 if len(buffer) < size:
                     break
                 if obj == self.source and word & 0xFFFF == 0 and fds:   # source.send(mime_type, fd)
-                    self._answer(fds.pop(0))
+                    length, = struct.unpack_from('=I', buffer, 8)
+                    self._answer(fds.pop(0), buffer[12:12 + length - 1].decode())
                 buffer = buffer[size:]
 
-    def _answer(self, fd):
+    def _answer(self, fd, mime):
+        if self.answer == 'text':
+            # Only the text type carries the text; a reader that asks for another gets nothing.
+            if mime == TEXT_TYPE:
+                os.write(fd, b'-77')
+            os.close(fd)
+            return
         if self.answer == 'never':
             self.held.append(fd)
             return
@@ -491,6 +505,24 @@ class SwayTest(unittest.TestCase):
                 clicked = time.monotonic()
                 self.assertEqual(self.program.wait(3 * EXIT_BOUND), 0)
                 print('%s: Exit took %.3f s' % (answer, time.monotonic() - clicked), file=sys.stderr)
+
+    def test_an_owner_offering_5000_types_is_read(self):
+        # Only the text type is asked for; every offered type still reaches the program's
+        # connections and must cost it neither a connection nor the read. (Longer names make sway
+        # 1.7 close the owner's own connection: no such selection can be set there.)
+        SWAY.copy('5')
+        node = self.start()
+        time.sleep(1)
+        owner = DataControlOwner(os.path.join(SWAY.runtime, SWAY.env['WAYLAND_DISPLAY']), 'text', 5000)
+        try:
+            self.click(node, 'btnPaste')
+            time.sleep(0.5)
+            self.assertIsNone(self.program.poll(), 'the program ended')
+            self.assertEqual(len(SWAY.windows_of(self.program.pid)), 1, 'an error box came up')
+            self.click(node, 'btnCopy')
+            self.assertEqual(wait_for(lambda: SWAY.paste() == '-77', 3), True)
+        finally:
+            owner.close()
 
     def test_a_100_mb_text_costs_little_memory(self):
         SWAY.copy('5')

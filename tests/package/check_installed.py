@@ -154,6 +154,9 @@ def main():
     if installed():
         sys.exit('orlet is installed already: remove it first, this check installs and removes it')
     # Its Depends only: what a Recommends would bring must not be what makes it work.
+    depends = subprocess.run(['dpkg-deb', '-f', sys.argv[1], 'Depends'], capture_output=True, text=True,
+                             check=True).stdout.strip()
+    print('Depends: %s' % depends)
     apt_get('install', '--no-install-recommends', os.path.abspath(sys.argv[1]))
     try:
         check_files()
