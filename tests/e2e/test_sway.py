@@ -18,7 +18,7 @@ import threading
 import time
 import unittest
 
-from wayland_wire import WireClient, wait_for, wire_string
+from wayland_wire import WireClient, split_messages, wait_for, wire_string
 from orlet_e2e import EXIT_BOUND, EXIT_PROMPT, KEEPER, LAYOUT, OUT, PROGRAM, SKIN, SKIP, bare_point, centre, end_process, key_point, skin
 
 BACKGROUND = (0x12, 0x34, 0x56)
@@ -117,17 +117,12 @@ class DataControlOwner:
                 return
             if not chunk:
                 return
-            buffer += chunk
             fds += got
-            while len(buffer) >= 8:
-                obj, word = struct.unpack_from('=II', buffer)
-                size = word >> 16
-                if len(buffer) < size:
-                    break
-                if obj == self.source and word & 0xFFFF == 0 and fds:   # source.send(mime_type, fd)
-                    length, = struct.unpack_from('=I', buffer, 8)
-                    self._answer(fds.pop(0), buffer[12:12 + length - 1].decode())
-                buffer = buffer[size:]
+            messages, buffer = split_messages(buffer + chunk)
+            for obj, opcode, body in messages:
+                if obj == self.source and opcode == 0 and fds:   # source.send(mime_type, fd)
+                    length, = struct.unpack_from('=I', body)
+                    self._answer(fds.pop(0), body[4:4 + length - 1].decode())
 
     def _answer(self, fd, mime):
         if self.answer == 'text':

@@ -20,6 +20,19 @@ def wire_string(text):
     return struct.pack('=I', len(data)) + data + b'\0' * (-len(data) % 4)
 
 
+def split_messages(buffer):
+    """The whole messages at the start of buffer, as (object, opcode, body), and what is left over."""
+    messages = []
+    while len(buffer) >= 8:
+        obj, word = struct.unpack_from('=II', buffer)
+        size = word >> 16
+        if len(buffer) < size:
+            break
+        messages.append((obj, word & 0xFFFF, buffer[8:size]))
+        buffer = buffer[size:]
+    return messages, buffer
+
+
 class WireClient:
     """One connection to a compositor: its globals listed at once (interface -> (name, version)),
     requests sent as (object, opcode, body), events read until a callback is done. Object ids 1-3
@@ -69,16 +82,11 @@ class WireClient:
             chunk = self.sock.recv(65536)
             if not chunk:
                 raise RuntimeError('the compositor closed the connection')
-            buffer += chunk
-            while len(buffer) >= 8:
-                obj, word = struct.unpack_from('=II', buffer)
-                size = word >> 16
-                if len(buffer) < size:
-                    break
-                if obj == 1 and (word & 0xFFFF) == 0:
-                    raise RuntimeError('protocol error: %r' % buffer[8:size])
-                yield obj, word & 0xFFFF, buffer[8:size]
-                buffer = buffer[size:]
+            messages, buffer = split_messages(buffer + chunk)
+            for obj, opcode, body in messages:
+                if obj == 1 and opcode == 0:
+                    raise RuntimeError('protocol error: %r' % body)
+                yield obj, opcode, body
                 if obj == until:
                     return
 
