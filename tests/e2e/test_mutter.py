@@ -189,6 +189,18 @@ class Mutter:
         with open(raw, 'rb') as f:
             return Frame(f.read())
 
+    def still_screenshot(self, tries=6):
+        """A frame the screen has come to rest in: two in a row alike. A single frame can still show
+        a window of an earlier case going, which is no drawing of the program under test."""
+        last = self.screenshot()
+        for _ in range(tries - 1):
+            time.sleep(0.2)
+            frame = self.screenshot()
+            if frame.data == last.data:
+                return frame
+            last = frame
+        raise AssertionError('the screen did not come to rest in %d frames' % tries)
+
     def paste(self):
         result = subprocess.run(['/usr/bin/timeout', '5', '/usr/bin/wl-paste', '-n'], env=self.env,
                                 capture_output=True, timeout=10)
@@ -477,7 +489,7 @@ class MutterTest(unittest.TestCase):
             self.skipTest('no PipeWire or GStreamer tools for screenshots')
         if not (RECORDER and os.access(RECORDER, os.X_OK)):
             self.skipTest('no press recorder (ORLET_PRESS_RECORDER)')
-        desktop = MUTTER.screenshot()
+        desktop = MUTTER.still_screenshot()
         recorder = subprocess.Popen([RECORDER, '1000', '700'], env=MUTTER.env, stdout=subprocess.PIPE,
                                     stderr=subprocess.DEVNULL)
         program = None
@@ -487,7 +499,7 @@ class MutterTest(unittest.TestCase):
             return recorder.stdout.readline().decode().strip() if ready else None
         try:
             time.sleep(2)
-            behind = MUTTER.screenshot()
+            behind = MUTTER.still_screenshot()
             behind.save('mutter_behind.ppm')
             box = changed_box(desktop, behind)
             self.assertIsNotNone(box, 'the window behind was not drawn')
@@ -523,7 +535,8 @@ class MutterTest(unittest.TestCase):
     def test_window_is_drawn_at_its_size_and_clear_outside_the_shape(self):
         if not MUTTER.can_screenshot:
             self.skipTest('no PipeWire or GStreamer tools for screenshots')
-        before = MUTTER.screenshot()
+        before = MUTTER.still_screenshot()
+        before.save('mutter_desktop.ppm')
         program = subprocess.Popen([PROGRAM], env=MUTTER.env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.DEVNULL)
         try:
