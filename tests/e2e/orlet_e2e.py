@@ -190,6 +190,25 @@ def end_process(process, grace=5):
         process.wait()
 
 
+def where_threads_wait(pid):
+    """What each thread of a live process is in, as its name and the system call it waits in
+    (number and arguments, from /proc): tells a hang in poll() on a connection from a thread join."""
+    found = []
+    try:
+        for tid in sorted(os.listdir('/proc/%d/task' % pid), key=int):
+            try:
+                with open('/proc/%d/task/%s/comm' % (pid, tid)) as f:
+                    name = f.read().strip()
+                with open('/proc/%d/task/%s/syscall' % (pid, tid)) as f:
+                    call = f.read().split()
+            except OSError:
+                continue
+            found.append('%s: %s' % (name, ' '.join(call[:3])))
+    except OSError:
+        pass
+    return '; '.join(found) or 'no threads'
+
+
 def poll(fn, timeout, interval=0.02):
     """Calls fn until it returns something true or timeout seconds pass; returns the last result."""
     end = time.monotonic() + timeout

@@ -13,7 +13,8 @@ import time
 import unittest
 
 import kwin_session
-from orlet_e2e import EXIT_BOUND, EXIT_PROMPT, HEIGHT, KEEPER, OUT, PROGRAM, SKIP, WIDTH, bare_point, centre, key_point, skin
+from orlet_e2e import (EXIT_BOUND, EXIT_PROMPT, HEIGHT, KEEPER, OUT, PROGRAM, SKIP, WIDTH, bare_point, centre, key_point,
+                       skin, where_threads_wait)
 
 RECORDER = os.environ.get('ORLET_PRESS_RECORDER', '')
 KWIN = None
@@ -34,6 +35,7 @@ class Window:
 
     def __init__(self, test, argv, env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL):
         started = time.monotonic()
+        self.stderr = stderr
         self.process = subprocess.Popen(argv, env=env, stdout=stdout, stderr=stderr,
                                         stdin=subprocess.DEVNULL)
         test.addCleanup(self.stop)
@@ -58,8 +60,23 @@ class Window:
         try:
             test.assertEqual(self.process.wait(EXIT_BOUND), 0)
         except subprocess.TimeoutExpired:
-            test.fail('Exit did not end the program within %.1f s' % EXIT_BOUND)
+            # Where it waits, and how much later it ends, tell a bound sat out from a hang.
+            waiting = where_threads_wait(self.process.pid)
+            try:
+                self.process.wait(10)
+                late = 'it ended after %.3f s' % (time.monotonic() - clicked)
+            except subprocess.TimeoutExpired:
+                late = 'it still ran 10 s after'
+            test.fail('Exit did not end the program within %.1f s; %s; its threads were in: %s; stderr: %s'
+                      % (EXIT_BOUND, late, waiting, self.stderr_text()))
         return time.monotonic() - clicked
+
+    def stderr_text(self):
+        """What the program wrote on stderr, where that went to a file."""
+        if not hasattr(self.stderr, 'name'):
+            return '(not kept)'
+        with open(self.stderr.name, errors='replace') as f:
+            return f.read()[-2000:] or '(nothing)'
 
     def stop(self):
         if self.process.poll() is None:
@@ -212,7 +229,7 @@ class XwaylandTest(unittest.TestCase):
             with self.subTest(clicks=clicks):
                 end_keepers()
                 KWIN.clear()
-                window = Window(self, [PROGRAM], KWIN.x_env)
+                window = Window(self, [PROGRAM], KWIN.x_env, stderr=self.log(len(exits)))
                 time.sleep(0.5)
                 for control in clicks:
                     window.click(control)
@@ -225,6 +242,12 @@ class XwaylandTest(unittest.TestCase):
                 self.assertEqual(KWIN.paste(), after)
         self.assertEqual(len(exits), len(cases))
         self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
+
+    def log(self, case):
+        """A file under out for what the program of a case writes on stderr."""
+        log = open(os.path.join(OUT, 'kwin_xwayland_program_%d.log' % case), 'w')
+        self.addCleanup(log.close)
+        return log
 
 
 if __name__ == '__main__':
