@@ -180,6 +180,17 @@ class KWin:
                 raise RuntimeError('kwin gave no DISPLAY for its Xwayland')
             self.x_env = dict(self.env, DISPLAY=display, QT_QPA_PLATFORM='xcb')
             del self.x_env['WAYLAND_DISPLAY']
+            self._start_xwayland(display)
+
+    def _start_xwayland(self, display):
+        """kwin 6 starts its Xwayland only when the first X client connects (0.2 s here), and sets
+        up its window manager and clipboard bridge for it after that: started here, with a round
+        trip, the cases meet an X server that is up, as on a desktop where X programs have run."""
+        from Xlib import display as xdisplay
+        connection = xdisplay.Display(display)
+        connection.sync()
+        connection.close()
+        time.sleep(1)
 
     def _unknown_option(self):
         time.sleep(0.2)   # the reader thread has logged what kwin said
