@@ -243,6 +243,21 @@ class XwaylandTest(unittest.TestCase):
         self.assertEqual(len(exits), len(cases))
         self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
 
+    def test_start_value_from_a_wayland_program(self):
+        # (text a Wayland program copied before the start, what Copy then puts there)
+        cases = [('1234', '1234'), ('-2147483648', '-2147483648'), ('0xFFFFFFFF', '-1')]
+        for text, expected in cases:
+            with self.subTest(text=text):
+                end_keepers()
+                KWIN.copy(text)
+                window = Window(self, [PROGRAM], KWIN.x_env)
+                time.sleep(0.5)   # the clipboard handed to X with the focus, and read
+                KWIN.clear()   # what is read next is what Copy put there
+                window.click('btnCopy')
+                time.sleep(0.2)
+                self.assertEqual(KWIN.paste(), expected)
+                window.stop()
+
     def log(self, case):
         """A file under out for what the program of a case writes on stderr."""
         log = open(os.path.join(OUT, 'kwin_xwayland_program_%d.log' % case), 'w')
