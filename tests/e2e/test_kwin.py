@@ -91,6 +91,22 @@ def end_keepers():
             os.kill(pid, 9)
 
 
+def check_start_values(test, env):
+    """The program started in env after a Wayland program copied a text: Copy gives back its value."""
+    # (text copied before the start, what Copy then puts there)
+    cases = [('1234', '1234'), ('-2147483648', '-2147483648'), ('0xFFFFFFFF', '-1')]
+    for text, expected in cases:
+        with test.subTest(text=text):
+            KWIN.copy(text)
+            window = Window(test, [PROGRAM], env)
+            time.sleep(0.5)   # the clipboard handed over with the focus, and read
+            KWIN.clear()   # what is read next is what Copy put there
+            window.click('btnCopy')
+            time.sleep(0.2)
+            test.assertEqual(KWIN.paste(), expected)
+            window.stop()
+
+
 class WaylandTest(unittest.TestCase):
     def setUp(self):
         self.addCleanup(end_keepers)
@@ -101,17 +117,7 @@ class WaylandTest(unittest.TestCase):
         return window
 
     def test_start_value_from_the_clipboard(self):
-        # (text on the clipboard before the start, what Copy then puts there)
-        cases = [('1234', '1234'), ('-2147483648', '-2147483648'), ('0xFFFFFFFF', '-1')]
-        for text, expected in cases:
-            with self.subTest(text=text):
-                KWIN.copy(text)
-                window = self.start()
-                KWIN.clear()   # what is read next is what Copy put there
-                window.click('btnCopy')
-                time.sleep(0.2)
-                self.assertEqual(KWIN.paste(), expected)
-                window.stop()
+        check_start_values(self, KWIN.env)
 
     def test_paste_reads_another_programs_text_and_copy_gives_it_back(self):
         # In this order, each value differs from the one before it: a Paste that read nothing shows.
@@ -244,19 +250,7 @@ class XwaylandTest(unittest.TestCase):
         self.assertLess(min(exits), EXIT_PROMPT, 'every Exit waited: %r' % exits)
 
     def test_start_value_from_a_wayland_program(self):
-        # (text a Wayland program copied before the start, what Copy then puts there)
-        cases = [('1234', '1234'), ('-2147483648', '-2147483648'), ('0xFFFFFFFF', '-1')]
-        for text, expected in cases:
-            with self.subTest(text=text):
-                end_keepers()
-                KWIN.copy(text)
-                window = Window(self, [PROGRAM], KWIN.x_env)
-                time.sleep(0.5)   # the clipboard handed to X with the focus, and read
-                KWIN.clear()   # what is read next is what Copy put there
-                window.click('btnCopy')
-                time.sleep(0.2)
-                self.assertEqual(KWIN.paste(), expected)
-                window.stop()
+        check_start_values(self, KWIN.x_env)
 
     def log(self, case):
         """A file under out for what the program of a case writes on stderr."""
